@@ -1,0 +1,89 @@
+#include "AppFolder.h"
+
+#include "SettingsStore.h"
+#include "vellRegMgr.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace vz::app {
+namespace {
+
+QString withSlash(QString path)
+{
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path;
+}
+
+Status copyTree(const QString& from, const QString& to)
+{
+    if (!QFileInfo(from).isDir())
+        return {};
+    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString src = it.next();
+        const QString dst = to + QDir(from).relativeFilePath(src);
+        if (QFileInfo::exists(dst))
+            continue;
+        QDir().mkpath(QFileInfo(dst).absolutePath());
+        // Copy under a temporary name first, so an interrupted start never leaves half a file.
+        const QString part = dst + QStringLiteral(".part");
+        QFile::remove(part);
+        if (!QFile::copy(src, part) || !QFile::rename(part, dst))
+            return fail(-1, QStringLiteral("Cannot copy %1 to %2").arg(src, dst));
+        QFile(dst).setPermissions(QFile(dst).permissions() | QFileDevice::WriteOwner);
+    }
+    return {};
+}
+
+} // namespace
+
+QString applicationFolder()
+{
+    const QString env = qEnvironmentVariable("VELLZIP_HOME");
+    if (!env.isEmpty())
+        return withSlash(QDir(env).absolutePath());
+    return withSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/vellzip");
+}
+
+QString resourceFolder()
+{
+    const QString env = qEnvironmentVariable("VELLZIP_RESOURCE_DIR");
+    return withSlash(env.isEmpty() ? QStringLiteral(VELLZIP_RESOURCE_DIR) : env);
+}
+
+QString defaultDataFolder()
+{
+    const QString env = qEnvironmentVariable("VELLZIP_DEFAULT_DATA_DIR");
+    return withSlash(env.isEmpty() ? QStringLiteral(VELLZIP_DEFAULT_DATA_DIR) : env);
+}
+
+Status layOutApplicationFolder(const QString& appFolder, SettingsStore& store)
+{
+    if (!QDir().mkpath(appFolder))
+        return fail(-1, QStringLiteral("Cannot create the application folder %1").arg(appFolder));
+    QDir().mkpath(appFolder + QStringLiteral("Reports"));
+    QDir().mkpath(appFolder + QStringLiteral("templates"));
+    if (auto ok = copyTree(resourceFolder(), appFolder); !ok)
+        return ok;
+    const QString dataFolder = appFolder + QStringLiteral("Data/");
+    if (auto ok = copyTree(defaultDataFolder(), dataFolder); !ok)
+        return ok;
+
+    vellRegMgr reg(store);
+    if (!reg.keyExists()) {
+        reg.AddKey();
+        reg.SetValue(QStringLiteral("ZipWork"), SettingsStore::RegSz, dataFolder + QStringLiteral("vellZipMaster.db"));
+        reg.SetValue(QStringLiteral("ZipPro"), SettingsStore::RegSz, dataFolder + QStringLiteral("ZipCodeRegister.db"));
+        reg.SetValue(QStringLiteral("ZipDemo"), SettingsStore::RegSz, dataFolder + QStringLiteral("ZipCodeCensus.db"));
+        reg.SetValue(QStringLiteral("ZipShape"), SettingsStore::RegSz,
+                     dataFolder + QStringLiteral("vellZipGeography.db"));
+    }
+    return {};
+}
+
+} // namespace vz::app

@@ -1,0 +1,73 @@
+#include "Workgroup.h"
+
+#include "Database.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+
+#include <sqlite3.h>
+
+namespace vz::data::workgroup {
+namespace {
+
+Error workgroupMissing()
+{
+    return Error{-SQLITE_CANTOPEN,
+                 QStringLiteral("The workgroup information file is missing or opened exclusively by another user.")};
+}
+
+Error badAccount()
+{
+    return Error{-SQLITE_AUTH, QStringLiteral("Not a valid account name or password.")};
+}
+
+QByteArray derive(const QString& password, const QByteArray& salt, int iterations)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, 32);
+}
+
+} // namespace
+
+Status login(const QString& workgroupPath, const QString& user, const QString& password)
+{
+    if (!QFileInfo(workgroupPath).isFile())
+        return std::unexpected(workgroupMissing());
+    auto db = Database::open(workgroupPath, Database::Mode::ReadOnly);
+    if (!db)
+        return std::unexpected(workgroupMissing());
+    auto rs = (*db)->query(QStringLiteral("SELECT Salt, Hash, Iterations FROM Accounts WHERE UserName = ?1"), {user});
+    if (!rs)
+        return std::unexpected(workgroupMissing());
+    if (rs->RecordCount() == 0)
+        return std::unexpected(badAccount());
+    const QByteArray salt = rs->value(0, 0).toByteArray();
+    const QByteArray hash = rs->value(0, 1).toByteArray();
+    const int iterations = rs->value(0, 2).toInt();
+    if (iterations <= 0 || derive(password, salt, iterations) != hash)
+        return std::unexpected(badAccount());
+    return {};
+}
+
+Status create(const QString& workgroupPath, const QString& user, const QString& password)
+{
+    QFile::remove(workgroupPath);
+    auto db = Database::create(workgroupPath);
+    if (!db)
+        return std::unexpected(db.error());
+    QByteArray salt(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), 4);
+    if (auto ok = (*db)->exec(QStringLiteral("CREATE TABLE Accounts(UserName TEXT PRIMARY KEY COLLATE NOCASE, "
+                                             "Salt BLOB NOT NULL, Hash BLOB NOT NULL, Iterations INTEGER NOT NULL)"));
+        !ok)
+        return ok;
+    auto ins = (*db)->query(QStringLiteral("INSERT INTO Accounts VALUES(?1, ?2, ?3, ?4)"),
+                            {user, salt, derive(password, salt, kIterations), kIterations});
+    if (!ins)
+        return std::unexpected(ins.error());
+    return {};
+}
+
+} // namespace vz::data::workgroup
