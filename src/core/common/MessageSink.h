@@ -34,6 +34,9 @@ public:
     /// Shows text with title and style; returns the answer (1 OK, 2 Cancel, ...).
     virtual int messageBox(const QString& text, const QString& title, int style) = 0;
 
+    /// Puts the mouse pointer back to normal (the GUI drops any busy pointer).
+    virtual void restoreCursor() {}
+
     /// The application message box: kind 1 information, 2 warning, 5 question with OK and
     /// Cancel; any other kind shows nothing and returns 0. Title is always the product name.
     int showMessage(const QString& text, int kind, int buttons = msgstyle::OkOnly)

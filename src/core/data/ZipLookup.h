@@ -1,0 +1,55 @@
+#pragma once
+
+#include "common/Error.h"
+
+#include <QString>
+
+namespace vz {
+class MessageSink;
+}
+
+namespace vz::data {
+
+class Database;
+
+/// Where a ZIP code lies. A code not on file has empty texts and zero coordinates; a coordinate
+/// of exactly 0 means none is on file.
+struct ZipLocation
+{
+    QString ZipCode;
+    QString MajorCity;
+    QString State;
+    double Latitude = 0.0;
+    double Longitude = 0.0;
+};
+
+/// An SQL text literal that the engine reads back as exactly the trimmed value, whatever it
+/// holds: apostrophes doubled inside apostrophes (O'Neil -> 'O''Neil'). An empty or blank value
+/// gives "' '".
+QString SqlQuote(const QString& value);
+
+/// "[" + trimmed name + "]"; empty for a blank name.
+QString SqlBracket(const QString& name);
+
+/// Whether ZipPro holds the code. Database errors show the database error message (style 16)
+/// and answer false.
+bool ValidateZipCode(Database* db, const QString& zip, MessageSink& messages);
+
+/// Fills location from ZipPro and answers whether the code is on file; errors go to the caller.
+Result<bool> GetZipLocation(Database& db, const QString& zip, ZipLocation& location);
+
+/// Address of the maker's support page, named in the corrupt-database advice.
+inline const QString kSupportAddress = QStringLiteral("https://www.vellsoftware.com/support");
+
+/// The database error message: customText when given, else the error with the procedure name
+/// and, for numbers below 1, the corrupt-database advice. Style as for a message box.
+void ShowDbError(MessageSink& messages, int number, const QString& description, const QString& procedureName,
+                 const QString& customText, int style);
+
+/// Text of ShowDbError's message.
+QString dbErrorText(int number, const QString& description, const QString& procedureName);
+
+/// "There is no information on file for this Zip Code."
+void ShowNoInfoMessage(MessageSink& messages);
+
+} // namespace vz::data

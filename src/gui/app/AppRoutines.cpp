@@ -1,0 +1,135 @@
+#include "AppRoutines.h"
+
+#include "AppContext.h"
+#include "WindowRegistry.h"
+#include "frmMain.h"
+#include "frmStartMessage.h"
+#include "app/Settings.h"
+#include "common/Formats.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace vz::gui {
+
+frmMain* mainWindow()
+{
+    return ctx().mainWindow.data();
+}
+
+void SetCurrentZip(const QString& zip)
+{
+    QString formatted = zip;
+    if (fmt::isNumeric(zip))
+        formatted = fmt::picture(fmt::numericValue(zip), u"00000");
+    ctx().state.CurrentZip = formatted;
+    if (frmMain* m = mainWindow())
+        m->showCurrentZip(formatted);
+    AddRecentZip(formatted);
+}
+
+void AddRecentZip(const QString& zip)
+{
+    ctx().recent.AddRecentZip(ctx().state, zip);
+}
+
+void RunDefaultZipAction()
+{
+    const QString action = ctx().state.DefaultZipAction;
+    frmMain* m = mainWindow();
+    if (action == QStringLiteral("None") || !m)
+        return;
+    if (action == QStringLiteral("Display TIGER Map"))
+        m->openChild(QStringLiteral("frmTigerMapper"));
+    else if (action == QStringLiteral("Display MapPoint Map"))
+        m->openChild(QStringLiteral("DlgMap"));
+    else if (action.endsWith(QStringLiteral(".htm")))
+        runCommand(QStringLiteral("GenerateReport"),
+                   {{QStringLiteral("zip"), ctx().state.CurrentZip}, {QStringLiteral("template"), action}});
+}
+
+void CloseAllChildren()
+{
+    if (frmMain* m = mainWindow())
+        m->CloseAllChildren();
+}
+
+void CopyActiveControl()
+{
+    QClipboard* clip = QApplication::clipboard();
+    clip->clear();
+    QWidget* w = QApplication::focusWidget();
+    if (!w)
+        return;
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        clip->setText(e->text());
+    else if (auto* c = qobject_cast<QComboBox*>(w))
+        clip->setText(c->currentText());
+    else if (auto* l = qobject_cast<QListWidget*>(w))
+        clip->setText(l->currentItem() ? l->currentItem()->text() : QString());
+    else if (auto* p = qobject_cast<QPlainTextEdit*>(w))
+        clip->setText(p->toPlainText());
+    else if (auto* t = qobject_cast<QTextEdit*>(w))
+        clip->setText(t->toPlainText());
+    else if (auto* pic = qobject_cast<QLabel*>(w); pic && !pic->pixmap().isNull())
+        clip->setPixmap(pic->pixmap());
+}
+
+void PasteIntoActiveControl()
+{
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!data || !data->hasText())
+        return;
+    QWidget* w = QApplication::focusWidget();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        if (e->isEnabled() && !e->isReadOnly())
+            e->setText(data->text());
+    } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+        if (c->isEnabled() && c->isEditable())
+            c->setEditText(data->text());
+    } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+        if (p->isEnabled() && !p->isReadOnly())
+            p->setPlainText(data->text());
+    }
+}
+
+QString MakeTempFileName()
+{
+    return app::makeTempFileIn(QDir::tempPath() + QLatin1Char('/'));
+}
+
+QString MakeReportTempFileName()
+{
+    return app::makeTempFileIn(ctx().appFolder + QStringLiteral("Reports/"));
+}
+
+bool FileExists(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo::exists(path);
+}
+
+void StartupChecks()
+{
+    AppContext& c = ctx();
+    if (!c.connections.ZipDB)
+        return;
+    const auto warning = app::readCoWarning(*c.connections.ZipDB);
+    if (!warning || !*warning)
+        return;
+    if (!c.state.MapPointAvailable || !c.state.DemographicAvailable) {
+        frmStartMessage message(mainWindow());
+        message.exec();
+    }
+}
+
+} // namespace vz::gui

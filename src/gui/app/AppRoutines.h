@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+namespace vz::gui {
+
+class frmMain;
+
+/// The main window of the running program (nullptr before it exists).
+frmMain* mainWindow();
+
+/// Makes zip the current ZIP code: formatted "00000" when numeric, shown in txtCurZip, filed
+/// in the recent list.
+void SetCurrentZip(const QString& zip);
+
+/// Files zip in the recent list and makes it current, unformatted; txtCurZip is not touched.
+void AddRecentZip(const QString& zip);
+
+/// Runs the default ZIP action for the current ZIP code.
+void RunDefaultZipAction();
+
+/// Unloads every child window of the main window.
+void CloseAllChildren();
+
+/// Clipboard copy of the focused control's whole text (or picture); nothing is removed.
+void CopyActiveControl();
+/// Replaces the focused text box's or editable combo box's text with the clipboard text.
+void PasteIntoActiveControl();
+
+/// A new empty "vell*.tmp" file in the system's temporary folder; empty text on failure.
+QString MakeTempFileName();
+/// The same in the application folder's Reports/.
+QString MakeReportTempFileName();
+bool FileExists(const QString& path);
+
+/// Shows the start message when warnings are on and an option is missing; silent on errors.
+void StartupChecks();
+
+} // namespace vz::gui

@@ -1,0 +1,82 @@
+#include "MessageService.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace vz::gui {
+
+int MessageService::messageBox(const QString& text, const QString& title, int style)
+{
+    if (m_recording || !m_answers.isEmpty()) {
+        m_shown.append(Shown{text, title, style});
+        if (!m_answers.isEmpty())
+            return m_answers.takeFirst();
+        const int buttons = style & 7;
+        return buttons == msgstyle::YesNo || buttons == msgstyle::YesNoCancel ? msganswer::Yes : msganswer::Ok;
+    }
+
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(title);
+    QString shownText = text;
+    shownText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    box.setText(shownText);
+    switch (style & 0x70) {
+    case msgstyle::Critical:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case msgstyle::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case msgstyle::Exclamation:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case msgstyle::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        break;
+    }
+    switch (style & 7) {
+    case msgstyle::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case msgstyle::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    case msgstyle::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    default:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Cancel:
+        return msganswer::Cancel;
+    case QMessageBox::Yes:
+        return msganswer::Yes;
+    case QMessageBox::No:
+        return msganswer::No;
+    default:
+        return msganswer::Ok;
+    }
+}
+
+void MessageService::restoreCursor()
+{
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+MessageService& messages()
+{
+    static MessageService service;
+    return service;
+}
+
+int ShowMessage(const QString& text, int kind, int buttons)
+{
+    return messages().showMessage(text, kind, buttons);
+}
+
+} // namespace vz::gui

@@ -1,0 +1,120 @@
+#include "Startup.h"
+
+#include "AppContext.h"
+#include "AppRoutines.h"
+#include "MessageService.h"
+#include "frmLogin.h"
+#include "frmMain.h"
+#include "frmSplash.h"
+#include "WindowRegistry.h"
+#include "app/AppFolder.h"
+#include "app/Settings.h"
+#include "app/vellRegMgr.h"
+#include "data/Connections.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <QDir>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace vz::gui {
+namespace {
+
+int g_signalFds[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const auto n = ::write(g_signalFds[0], &c, 1);
+}
+
+} // namespace
+
+bool Main(const QStringList& arguments)
+{
+    AppContext& c = ctx();
+    c.errorLog = arguments.mid(1).contains(QStringLiteral("/D"), Qt::CaseInsensitive);
+    c.appFolder = app::applicationFolder();
+    app::SettingsStore& store = settings();
+
+    // First start lays out the application folder and the settings key (the installer's part).
+    if (!QDir(c.appFolder).exists() || !app::vellRegMgr(store).keyExists()) {
+        if (auto ok = app::layOutApplicationFolder(c.appFolder, store); !ok)
+            ShowMessage(ok.error().description, 2);
+    }
+
+    app::LoadSettings(c.state, store, c.appFolder);
+
+    if (c.state.passwordSet()) {
+        frmLogin login;
+        login.exec();
+        if (!login.OK())
+            return false;
+    }
+
+    auto* splash = new frmSplash;
+    splash->show();
+    splash->repaint();
+    QCoreApplication::processEvents();
+
+    c.state.MapPointAvailable = ProbeMapPoint();
+    c.state.DbUserId = QStringLiteral("zevaZiri");
+    c.state.DbPassword = QStringLiteral("R#p2Lx9@Qw");
+
+    auto* main = new frmMain;
+    main->setAttribute(Qt::WA_DeleteOnClose);
+    c.mainWindow = main;
+
+    data::LoadDatabasePaths(c.state, store);
+    data::OpenDatabases(c.state, c.connections, messages());
+    runCommand(QStringLiteral("LoadPrinterSettings"));
+    c.recent.LoadRecentZips(c.state, store);
+
+    splash->close();
+    delete splash;
+
+    main->showCurrentZip(c.state.CurrentZip);
+    main->show();
+    StartupChecks();
+    return true;
+}
+
+void installTerminationHandler()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFds) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalFds[1], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [notifier] {
+        notifier->setEnabled(false);
+        char c = 0;
+        [[maybe_unused]] const auto n = ::read(g_signalFds[1], &c, 1);
+        // Modal windows end first, so nothing is deleted under a running dialog; closing the main
+        // window then saves positions and recent codes and closes the databases.
+        while (QWidget* modal = QApplication::activeModalWidget()) {
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+            if (QApplication::activeModalWidget() == modal)
+                break;
+        }
+        QTimer::singleShot(0, qApp, [] {
+            if (frmMain* m = mainWindow())
+                m->close();
+            QCoreApplication::quit();
+        });
+    });
+    struct sigaction sa = {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+}
+
+} // namespace vz::gui

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QStringList>
+
+namespace vz::gui {
+
+/// The program from nothing to a shown main window; answers false when the user cancelled the
+/// login (the program then ends at once, having saved nothing).
+bool Main(const QStringList& arguments);
+
+/// Orderly end when the desktop session asks the program to stop (SIGTERM, SIGINT).
+void installTerminationHandler();
+
+} // namespace vz::gui

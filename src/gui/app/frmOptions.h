@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ChildCommands.h"
+
+#include <QDialog>
+
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace vz::gui {
+
+/// Options: start-up warnings, password, default ZIP action, database locations, proxy.
+class frmOptions : public QDialog, public ChildCommands
+{
+    Q_OBJECT
+public:
+    explicit frmOptions(QWidget* parent = nullptr);
+    ~frmOptions() override;
+
+    /// Saves everything in its order; false when the passwords differ (nothing saved then).
+    bool Apply();
+
+    bool fCut() override;
+    bool fCopy() override;
+    bool fPaste() override;
+
+protected:
+    void done(int result) override;
+
+private:
+    void load();
+    void tabClick();
+    void browse(int index);
+    void chkIEClicked();
+    void cmdApplyClicked();
+    void cmdOKClicked();
+    bool saveMasterSettings();
+
+    QTabWidget* m_tabs = nullptr;
+    QCheckBox* m_check1 = nullptr;
+    QLineEdit* m_password = nullptr;
+    QLineEdit* m_rePassword = nullptr;
+    QComboBox* m_combo1 = nullptr;
+    std::array<QLineEdit*, 4> m_paths{};
+    QCheckBox* m_chkIE = nullptr;
+    QLineEdit* m_address = nullptr;
+    QLineEdit* m_port = nullptr;
+    QLineEdit* m_userId = nullptr;
+    QLineEdit* m_proxyPassword = nullptr;
+};
+
+} // namespace vz::gui
