@@ -4,8 +4,46 @@
 #include "common/Formats.h"
 #include "common/MessageSink.h"
 
-
 namespace vz::data {
+namespace {
+
+/// The text the literal of SqlQuote(value) stands for. Binding it instead of splicing the literal
+/// gives the same comparison, keeps one prepared statement for every code and leaves nothing of
+/// the input to be read as SQL.
+QString quotedValue(const QString& value)
+{
+    const QString text = fmt::trimBlanks(value);
+    return text.isEmpty() ? QStringLiteral(" ") : text;
+}
+
+QString& supportAddressValue()
+{
+    static QString address = kSupportAddress;
+    return address;
+}
+
+/// A coordinate field as a double: Null is 0 (none on file); text that is no number fails as the
+/// conversion of the field's text would.
+Result<double> coordinate(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return 0.0;
+    switch (value.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return value.toDouble();
+    default:
+        break;
+    }
+    const QString text = FieldText(value);
+    if (!fmt::isNumeric(text))
+        return fail(13, QStringLiteral("Type mismatch"));
+    return fmt::numericValue(text);
+}
+
+} // namespace
 
 QString SqlQuote(const QString& value)
 {
@@ -31,7 +69,7 @@ bool ValidateZipCode(Database* db, const QString& zip, MessageSink& messages)
                     QStringLiteral("ValidateZipCode"), QString(), msgstyle::Critical);
         return false;
     }
-    auto n = db->count(QStringLiteral("select ZipCode from ZipPro where ZipCode = ") + SqlQuote(zip));
+    auto n = db->count(QStringLiteral("select ZipCode from ZipPro where ZipCode = ?1"), {quotedValue(zip)});
     if (!n) {
         ShowDbError(messages, n.error().number, n.error().description, QStringLiteral("ValidateZipCode"), QString(),
                     msgstyle::Critical);
@@ -43,27 +81,38 @@ bool ValidateZipCode(Database* db, const QString& zip, MessageSink& messages)
 Result<bool> GetZipLocation(Database& db, const QString& zip, ZipLocation& location)
 {
     location.ZipCode = zip;
-    auto rs = db.query(QStringLiteral("Select * from ZipPro where ZipCOde = ") + SqlQuote(zip));
-    if (!rs)
-        return std::unexpected(rs.error());
-    if (rs->RecordCount() != 0) {
-        rs->MoveFirst();
-        location.MajorCity = FieldText(rs->value(QStringLiteral("MajorCity")));
-        location.State = FieldText(rs->value(QStringLiteral("State")));
-        const QVariant lon = rs->value(QStringLiteral("Longitude"));
-        const QVariant lat = rs->value(QStringLiteral("Latitude"));
-        // A missing coordinate cannot be converted; the caller reports it.
-        if (!lon.isValid() || !lat.isValid())
-            return fail(13, QStringLiteral("Type mismatch"));
-        location.Longitude = lon.toDouble();
-        location.Latitude = lat.toDouble();
-        return true;
-    }
     location.MajorCity.clear();
     location.State.clear();
     location.Latitude = 0.0;
     location.Longitude = 0.0;
-    return false;
+    auto rs = db.query(QStringLiteral("Select * from ZipPro where ZipCOde = ?1"), {quotedValue(zip)});
+    if (!rs)
+        return std::unexpected(rs.error());
+    if (rs->RecordCount() == 0)
+        return false;
+    rs->MoveFirst();
+    auto lon = coordinate(rs->value(QStringLiteral("Longitude")));
+    if (!lon)
+        return std::unexpected(lon.error());
+    auto lat = coordinate(rs->value(QStringLiteral("Latitude")));
+    if (!lat)
+        return std::unexpected(lat.error());
+    location.MajorCity = FieldText(rs->value(QStringLiteral("MajorCity")));
+    location.State = FieldText(rs->value(QStringLiteral("State")));
+    location.Longitude = *lon;
+    location.Latitude = *lat;
+    return true;
+}
+
+QString supportAddress()
+{
+    return supportAddressValue();
+}
+
+void setSupportAddress(const QString& address)
+{
+    const QString trimmed = fmt::trimBlanks(address);
+    supportAddressValue() = trimmed.isEmpty() ? kSupportAddress : trimmed;
 }
 
 QString dbErrorText(int number, const QString& description, const QString& procedureName)
@@ -73,7 +122,7 @@ QString dbErrorText(int number, const QString& description, const QString& proce
     if (number < 1)
         text += QStringLiteral("This database appears to be invalid or corrupt.  ") +
                 QStringLiteral("Please open another database or contact the vell Software support team through ") +
-                kSupportAddress;
+                supportAddress();
     return text;
 }
 

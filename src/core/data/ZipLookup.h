@@ -31,15 +31,22 @@ QString SqlQuote(const QString& value);
 /// "[" + trimmed name + "]"; empty for a blank name.
 QString SqlBracket(const QString& name);
 
-/// Whether ZipPro holds the code. Database errors show the database error message (style 16)
-/// and answer false.
+/// Whether ZipPro holds the code. Database errors (a missing connection included) show the
+/// database error message (style 16) and answer false; this never fails otherwise.
 bool ValidateZipCode(Database* db, const QString& zip, MessageSink& messages);
 
-/// Fills location from ZipPro and answers whether the code is on file; errors go to the caller.
+/// Fills location from ZipPro and answers whether the code is on file. ZipCode keeps zip as given;
+/// a code not on file leaves empty texts and zero coordinates. A Null coordinate reads as 0 (no
+/// coordinate on file); database errors and coordinates that are not numbers go to the caller.
 Result<bool> GetZipLocation(Database& db, const QString& zip, ZipLocation& location);
 
-/// Address of the maker's support page, named in the corrupt-database advice.
+/// Default address of the maker's support page, named in the corrupt-database advice.
 inline const QString kSupportAddress = QStringLiteral("https://www.vellsoftware.com/support");
+
+/// The support address the corrupt-database advice names: a product setting that the program
+/// sets at start; kSupportAddress until then, and again when set to a blank text.
+QString supportAddress();
+void setSupportAddress(const QString& address);
 
 /// The database error message: customText when given, else the error with the procedure name
 /// and, for numbers below 1, the corrupt-database advice. Style as for a message box.
