@@ -1,0 +1,407 @@
+#include "ReportBuilder.h"
+
+#include "common/Formats.h"
+#include "data/RecordSet.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+
+namespace vz::reports {
+
+namespace {
+
+constexpr int kBuildError = 3002;
+
+struct Bound
+{
+    int table = -1;
+    int column = -1;
+};
+
+/// A text with {Table.Column} and {value} spots, split once so that filling it per row is cheap.
+struct Pattern
+{
+    struct Part
+    {
+        QString literal;
+        Bound field;
+        bool isValue = false;
+    };
+    std::vector<Part> parts;
+};
+
+class RowSource
+{
+public:
+    explicit RowSource(const ReportTables& tables) : m_tables(tables), m_index(tables.size(), -1) {}
+
+    Result<Bound> bind(const FieldRef& f) const
+    {
+        for (std::size_t t = 0; t < m_tables.size(); ++t) {
+            if (m_tables[t].first.compare(f.table, Qt::CaseInsensitive) != 0)
+                continue;
+            const int column = m_tables[t].second->fieldIndex(f.column);
+            if (column < 0)
+                return fail(kBuildError, QStringLiteral("The table %1 has no column %2.").arg(f.table, f.column));
+            return Bound{static_cast<int>(t), column};
+        }
+        return fail(kBuildError, QStringLiteral("The table %1 is not in the database.").arg(f.table));
+    }
+
+    QVariant value(const Bound& b) const
+    {
+        const int row = m_index[static_cast<std::size_t>(b.table)];
+        return row < 0 ? QVariant() : m_tables[static_cast<std::size_t>(b.table)].second->value(row, b.column);
+    }
+
+    std::vector<int>& index() { return m_index; }
+    const data::RecordSet& records(int table) const { return *m_tables[static_cast<std::size_t>(table)].second; }
+
+private:
+    const ReportTables& m_tables;
+    std::vector<int> m_index;
+};
+
+QString cellText(const QVariant& value)
+{
+    return data::FieldText(value);
+}
+
+bool isNumber(const QVariant& v)
+{
+    switch (v.userType()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int compareValues(const QVariant& a, const QVariant& b)
+{
+    const bool nullA = !a.isValid() || a.isNull();
+    const bool nullB = !b.isValid() || b.isNull();
+    if (nullA || nullB)
+        return nullA == nullB ? 0 : (nullA ? -1 : 1);
+    if (isNumber(a) && isNumber(b)) {
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return QString::compare(cellText(a), cellText(b), Qt::CaseInsensitive);
+}
+
+Result<Pattern> compilePattern(const QString& text, const RowSource& source)
+{
+    static const QRegularExpression spot(QStringLiteral(R"(\{([^{}]+)\})"));
+    Pattern pattern;
+    qsizetype at = 0;
+    auto it = spot.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        pattern.parts.push_back({text.mid(at, m.capturedStart() - at), {}, false});
+        const QString name = m.captured(1).trimmed();
+        if (name.compare(u"value", Qt::CaseInsensitive) == 0) {
+            pattern.parts.push_back({{}, {}, true});
+        } else if (const qsizetype dot = name.lastIndexOf(QLatin1Char('.')); dot > 0) {
+            auto bound = source.bind({name.left(dot), name.mid(dot + 1)});
+            if (!bound)
+                return std::unexpected(bound.error());
+            pattern.parts.push_back({{}, *bound, false});
+        } else {
+            pattern.parts.push_back({m.captured(0), {}, false});
+        }
+        at = m.capturedEnd();
+    }
+    pattern.parts.push_back({text.mid(at), {}, false});
+    return pattern;
+}
+
+QString fillPattern(const Pattern& pattern, const RowSource& source, const QString& value)
+{
+    QString out;
+    for (const Pattern::Part& part : pattern.parts) {
+        if (part.isValue)
+            out += value;
+        else if (part.field.table >= 0)
+            out += cellText(source.value(part.field));
+        else
+            out += part.literal;
+    }
+    return out;
+}
+
+QString fillPlaceholders(QString text, const QList<std::pair<QString, QString>>& values)
+{
+    for (const auto& [name, value] : values)
+        text.replace(QLatin1Char('{') + name + QLatin1Char('}'), value, Qt::CaseInsensitive);
+    return text;
+}
+
+} // namespace
+
+int ReportDocument::totalWidth() const
+{
+    int width = 0;
+    for (const ReportColumn& c : columns)
+        width += c.width + 1;
+    return std::max(width - 1, 1);
+}
+
+Result<std::vector<ReportRow>> buildReportRows(const ReportDefinition& def, const ReportTables& tables,
+                                               const std::optional<SelectionFilter>& filter)
+{
+    RowSource source(tables);
+    int drivingTable = -1;
+    for (std::size_t t = 0; t < tables.size(); ++t)
+        if (tables[t].first.compare(def.drivingTable(), Qt::CaseInsensitive) == 0)
+            drivingTable = static_cast<int>(t);
+    if (drivingTable < 0)
+        return fail(kBuildError, QStringLiteral("The table %1 is not in the database.").arg(def.drivingTable()));
+
+    struct Lookup
+    {
+        Bound key;
+        Bound source;
+        QHash<QString, int> rows;
+    };
+    std::vector<Lookup> lookups;
+    std::vector<bool> available(tables.size(), false);
+    available[static_cast<std::size_t>(drivingTable)] = true;
+    for (const ReportLink& link : def.links) {
+        auto key = source.bind(link.lookup);
+        auto from = source.bind(link.source);
+        if (!key)
+            return std::unexpected(key.error());
+        if (!from)
+            return std::unexpected(from.error());
+        if (!available[static_cast<std::size_t>(from->table)])
+            return fail(kBuildError, QStringLiteral("The link to %1 uses %2 before its rows are known.")
+                                         .arg(link.lookup.table, link.source.text()));
+        Lookup lookup{*key, *from, {}};
+        const data::RecordSet& rs = source.records(key->table);
+        lookup.rows.reserve(rs.RecordCount());
+        // Backwards, so that the first row of a key is the one kept.
+        for (int r = rs.RecordCount() - 1; r >= 0; --r)
+            lookup.rows[cellText(rs.value(r, key->column))] = r;
+        available[static_cast<std::size_t>(key->table)] = true;
+        lookups.push_back(std::move(lookup));
+    }
+
+    std::vector<Bound> columns;
+    for (const ReportColumn& c : def.columns) {
+        auto b = source.bind(c.field);
+        if (!b)
+            return std::unexpected(b.error());
+        columns.push_back(*b);
+    }
+    std::vector<SortKey> sortKeys = def.sort;
+    if (def.group && (sortKeys.empty() || !(sortKeys.front().field.table.compare(def.group->table, Qt::CaseInsensitive) == 0 &&
+                                             sortKeys.front().field.column.compare(def.group->column, Qt::CaseInsensitive) == 0)))
+        sortKeys.insert(sortKeys.begin(), SortKey{*def.group, false});
+    std::vector<std::pair<Bound, bool>> sorts;
+    for (const SortKey& s : sortKeys) {
+        auto b = source.bind(s.field);
+        if (!b)
+            return std::unexpected(b.error());
+        sorts.emplace_back(*b, s.descending);
+    }
+    std::optional<Bound> group;
+    Pattern header;
+    if (def.group) {
+        auto b = source.bind(*def.group);
+        if (!b)
+            return std::unexpected(b.error());
+        group = *b;
+        auto p = compilePattern(def.groupHeader, source);
+        if (!p)
+            return std::unexpected(p.error());
+        header = std::move(*p);
+    }
+    std::optional<Bound> filterField;
+    QSet<QString> filterValues;
+    if (filter) {
+        auto b = source.bind({filter->table, filter->column});
+        if (!b)
+            return std::unexpected(b.error());
+        filterField = *b;
+        filterValues = QSet<QString>(filter->values.begin(), filter->values.end());
+    }
+
+    struct Entry
+    {
+        ReportRow row;
+        std::vector<QVariant> keys;
+    };
+    std::vector<Entry> entries;
+    QSet<QString> seen;
+    const data::RecordSet& rows = source.records(drivingTable);
+    entries.reserve(static_cast<std::size_t>(rows.RecordCount()));
+    std::vector<int>& index = source.index();
+    for (int r = 0; r < rows.RecordCount(); ++r) {
+        std::fill(index.begin(), index.end(), -1);
+        index[static_cast<std::size_t>(drivingTable)] = r;
+        for (const Lookup& l : lookups)
+            index[static_cast<std::size_t>(l.key.table)] = l.rows.value(cellText(source.value(l.source)), -1);
+        if (filterField && !filterValues.contains(cellText(source.value(*filterField))))
+            continue;
+        Entry e;
+        e.row.cells.reserve(static_cast<qsizetype>(columns.size()));
+        for (const Bound& b : columns)
+            e.row.cells << cellText(source.value(b));
+        if (group) {
+            e.row.groupValue = cellText(source.value(*group));
+            e.row.groupHeader = fillPattern(header, source, e.row.groupValue);
+        }
+        if (def.distinct) {
+            const QString key = e.row.groupValue + QChar(0x1f) + e.row.cells.join(QChar(0x1f));
+            if (seen.contains(key))
+                continue;
+            seen.insert(key);
+        }
+        e.keys.reserve(sorts.size());
+        for (const auto& s : sorts)
+            e.keys.push_back(source.value(s.first));
+        entries.push_back(std::move(e));
+    }
+
+    std::stable_sort(entries.begin(), entries.end(), [&sorts](const Entry& a, const Entry& b) {
+        for (std::size_t k = 0; k < sorts.size(); ++k) {
+            const int c = compareValues(a.keys[k], b.keys[k]);
+            if (c != 0)
+                return sorts[k].second ? c > 0 : c < 0;
+        }
+        return false;
+    });
+
+    std::vector<ReportRow> out;
+    out.reserve(entries.size());
+    for (Entry& e : entries)
+        out.push_back(std::move(e.row));
+    return out;
+}
+
+int linesPerPage(bool landscape)
+{
+    return landscape ? 44 : 60;
+}
+
+ReportDocument paginate(const ReportDefinition& def, const std::vector<ReportRow>& rows, int lines,
+                        const QDate& date)
+{
+    ReportDocument doc;
+    doc.title = def.title;
+    doc.columns = def.columns;
+    doc.landscape = def.landscape;
+    doc.linesPerPage = std::max(lines, 8);
+    doc.rowCount = static_cast<int>(rows.size());
+    const QString dateText = fmt::shortDate(date);
+
+    // The body as one stream of lines; pages are cut from it below.
+    std::vector<ReportLine> body;
+    body.reserve(rows.size() + rows.size() / 4 + 4);
+    const bool grouped = def.group.has_value();
+    auto groupFooter = [&](const QString& value, int count) {
+        if (!def.groupFooter.isEmpty())
+            body.push_back({ReportLine::GroupFooter,
+                            fillPlaceholders(def.groupFooter, {{QStringLiteral("value"), value},
+                                                               {QStringLiteral("count"), QString::number(count)}}),
+                            {}});
+        body.push_back({ReportLine::Blank, {}, {}});
+    };
+    QString current;
+    int inGroup = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ReportRow& row = rows[i];
+        if (grouped && (i == 0 || row.groupValue != current)) {
+            if (i > 0)
+                groupFooter(current, inGroup);
+            current = row.groupValue;
+            inGroup = 0;
+            body.push_back({ReportLine::GroupHeader, row.groupHeader, {}});
+        }
+        body.push_back({ReportLine::Detail, {}, row.cells});
+        ++inGroup;
+    }
+    if (grouped && !rows.empty())
+        groupFooter(current, inGroup);
+    if (!def.reportFooter.isEmpty()) {
+        if (!grouped)
+            body.push_back({ReportLine::Blank, {}, {}});
+        body.push_back({ReportLine::ReportFooter,
+                        fillPlaceholders(def.reportFooter, {{QStringLiteral("count"), QString::number(doc.rowCount)},
+                                                            {QStringLiteral("date"), dateText}}),
+                        {}});
+    }
+
+    QStringList headings;
+    for (const ReportColumn& c : def.columns)
+        headings << c.heading;
+
+    auto startPage = [&](int number) {
+        ReportPage page;
+        page.number = number;
+        if (!def.pageHeader.isEmpty())
+            page.lines.push_back({ReportLine::PageHeader, def.pageHeader, {}});
+        if (number == 1) {
+            page.lines.push_back({ReportLine::Title, def.title, {}});
+            page.lines.push_back({ReportLine::Blank, {}, {}});
+        }
+        page.lines.push_back({ReportLine::Headings, {}, headings});
+        return page;
+    };
+    const int footerLines = def.pageFooter.isEmpty() ? 0 : 1;
+    auto room = [&](const ReportPage& page) {
+        return doc.linesPerPage - footerLines - static_cast<int>(page.lines.size());
+    };
+
+    std::vector<ReportPage> pages;
+    ReportPage page = startPage(1);
+    QString groupHeaderText;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const ReportLine& line = body[i];
+        const bool headerAtEnd = line.kind == ReportLine::GroupHeader && room(page) <= 1;
+        if (room(page) <= 0 || headerAtEnd) {
+            pages.push_back(std::move(page));
+            page = startPage(static_cast<int>(pages.size()) + 1);
+            if (line.kind == ReportLine::Blank)
+                continue;
+            if (grouped && line.kind != ReportLine::GroupHeader && !groupHeaderText.isEmpty() &&
+                (line.kind == ReportLine::Detail || line.kind == ReportLine::GroupFooter))
+                page.lines.push_back(
+                    {ReportLine::GroupHeader, groupHeaderText + QStringLiteral(" (continued)"), {}});
+        }
+        if (line.kind == ReportLine::GroupHeader)
+            groupHeaderText = line.text;
+        page.lines.push_back(line);
+    }
+    pages.push_back(std::move(page));
+
+    const QString pageCount = QString::number(pages.size());
+    for (ReportPage& p : pages) {
+        const QList<std::pair<QString, QString>> values{{QStringLiteral("title"), def.title},
+                                                        {QStringLiteral("date"), dateText},
+                                                        {QStringLiteral("page"), QString::number(p.number)},
+                                                        {QStringLiteral("pages"), pageCount}};
+        for (ReportLine& l : p.lines)
+            if (l.kind == ReportLine::PageHeader)
+                l.text = fillPlaceholders(l.text, values);
+        if (footerLines) {
+            while (static_cast<int>(p.lines.size()) < doc.linesPerPage - 1)
+                p.lines.push_back({ReportLine::Blank, {}, {}});
+            p.lines.push_back({ReportLine::PageFooter, fillPlaceholders(def.pageFooter, values), {}});
+        }
+    }
+    doc.pages = std::move(pages);
+    return doc;
+}
+
+} // namespace vz::reports

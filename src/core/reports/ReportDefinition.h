@@ -1,0 +1,73 @@
+#pragma once
+
+#include "common/Error.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+/// Report definitions (Reports/*.rpt): a small line-based text format, described for report
+/// authors in Reports/README-rpt.txt.
+namespace vz::reports {
+
+/// A column of a report table, written "Table.Column".
+struct FieldRef
+{
+    QString table;
+    QString column;
+
+    QString text() const { return table + QLatin1Char('.') + column; }
+    bool operator==(const FieldRef&) const = default;
+};
+
+struct ReportColumn
+{
+    FieldRef field;
+    QString heading;
+    int width = 10; ///< in average characters
+    bool alignRight = false;
+};
+
+/// "Link: Lookup.Key = Other.Column": each row takes the first row of the lookup table whose Key
+/// equals the row's Other.Column (no row found: the lookup's columns are empty).
+struct ReportLink
+{
+    FieldRef lookup;
+    FieldRef source;
+};
+
+struct SortKey
+{
+    FieldRef field;
+    bool descending = false;
+};
+
+struct ReportDefinition
+{
+    QString title;
+    QStringList tables; ///< in the order written; the report's tables are handled in this order
+    std::vector<ReportLink> links;
+    std::vector<ReportColumn> columns;
+    std::vector<SortKey> sort;
+    std::optional<FieldRef> group;
+    QString groupHeader; ///< placeholders {Table.Column} (from the group's first row), {value}
+    QString groupFooter; ///< placeholders {value}, {count}
+    bool distinct = false;
+    bool landscape = false;
+    QString pageHeader; ///< placeholders {title}, {date}, {page}, {pages}
+    QString pageFooter;
+    QString reportFooter; ///< placeholders {count}, {date}
+
+    /// The table whose rows make the report's rows: the first one that is not looked up.
+    QString drivingTable() const;
+};
+
+/// Parses a definition. Errors name the line: "Line 4: unknown entry "Colour"".
+Result<ReportDefinition> parseReportDefinition(const QString& text);
+
+/// Reads and parses a definition file (8-bit text).
+Result<ReportDefinition> loadReportDefinition(const QString& path);
+
+} // namespace vz::reports
