@@ -342,9 +342,10 @@ bool Database::resolveLink(const QString& localName)
 {
     if (!m_db)
         return false;
-    auto rs = query(QStringLiteral("SELECT LinkDatasource, RemoteTable FROM MSysLinks WHERE LocalName = ?1 "
-                                   "COLLATE NOCASE"),
-                    {localName});
+    // Run as already retried: a master without MSysLinks must not try to resolve that name too.
+    auto rs = run(QStringLiteral("SELECT LinkDatasource, RemoteTable FROM MSysLinks WHERE LocalName = ?1 "
+                                 "COLLATE NOCASE"),
+                  {localName}, true);
     if (!rs || rs->RecordCount() == 0)
         return false;
     const QString file = rs->value(0, 0).toString();
