@@ -1,0 +1,89 @@
+#include "RadiusSearch.h"
+
+#include "Geodesy.h"
+#include "common/Formats.h"
+#include "data/Database.h"
+#include "data/ZipLookup.h"
+
+#include <cmath>
+
+namespace vz::geo {
+
+BoundingBox radiusBox(double latitude, double longitude, double radius)
+{
+    const double milesPerDegreeLon = calcDistance(latitude, longitude, latitude, longitude + 1.0);
+    BoundingBox box;
+    box.maxLat = radius / kMilesPerDegreeLatitude + latitude;
+    box.minLat = latitude - radius / kMilesPerDegreeLatitude;
+    box.maxLon = radius / milesPerDegreeLon + longitude;
+    box.minLon = longitude - radius / milesPerDegreeLon;
+    return box;
+}
+
+QString radiusQuery(const BoundingBox& box)
+{
+    return QStringLiteral("Select DISTINCT ZipPro.ZipCode, ZipPro.MajorCity, ZipPro.State, ZipPro.Latitude, "
+                          "ZipPro.Longitude from ZipPro where ") +
+           QStringLiteral("(Latitude < ") + fmt::general(box.maxLat) + QStringLiteral(" and Latitude > ") +
+           fmt::general(box.minLat) + QStringLiteral(" and Longitude < ") + fmt::general(box.maxLon) +
+           QStringLiteral(" and Longitude > ") + fmt::general(box.minLon) + QLatin1Char(')');
+}
+
+QString radiusEntry(double distance, const QString& zipCode, const QString& majorCity)
+{
+    return fmt::picture(distance, u"0000.00 ") + zipCode + QLatin1Char(' ') + majorCity;
+}
+
+QString entryDistance(const QString& entry)
+{
+    return entry.left(7);
+}
+
+QString entryZipCode(const QString& entry)
+{
+    return entry.mid(8, 5);
+}
+
+Result<bool> lookupZipLocation(data::Database& db, const QString& zip, data::ZipLocation& location)
+{
+    auto found = data::GetZipLocation(db, zip, location);
+    // The lookup fails with a type mismatch (after filling city and state) only for a row whose
+    // coordinates are empty, as military ZIP codes are in the default data.
+    if (!found && found.error().number == 13) {
+        location.Latitude = 0.0;
+        location.Longitude = 0.0;
+        return true;
+    }
+    return found;
+}
+
+Result<int> RadiusSearch(data::Database& db, const QString& zipCode, double radius, QStringList& results)
+{
+    // An infinite bound would turn the query text into nonsense ("Latitude < Inf").
+    if (!std::isfinite(radius))
+        return fail(6, QStringLiteral("Overflow"));
+
+    data::ZipLocation origin;
+    auto found = lookupZipLocation(db, zipCode, origin);
+    if (!found)
+        return std::unexpected(found.error());
+    if (!*found || origin.Latitude == 0.0 || origin.Longitude == 0.0)
+        return 0;
+
+    auto rows = db.query(radiusQuery(radiusBox(origin.Latitude, origin.Longitude, radius)));
+    if (!rows)
+        return std::unexpected(rows.error());
+
+    QStringList entries;
+    entries.reserve(rows->RecordCount());
+    for (const auto& row : rows->rows()) {
+        // Columns in the order the query names them: ZipCode, MajorCity, State, Latitude, Longitude.
+        const double d = calcDistance(origin.Latitude, origin.Longitude, row[3].toDouble(), row[4].toDouble());
+        if (d <= radius)
+            entries.append(radiusEntry(d, data::FieldText(row[0]), data::FieldText(row[1])));
+    }
+    results = std::move(entries);
+    return static_cast<int>(results.size());
+}
+
+} // namespace vz::geo
