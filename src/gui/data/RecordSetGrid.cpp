@@ -1,0 +1,286 @@
+#include "RecordSetGrid.h"
+
+#include "app/BusyCursor.h"
+#include "app/MessageService.h"
+#include "data/RecordSetModel.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vz::gui {
+namespace {
+
+QToolButton* navButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const QString& tip)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setIcon(parent->style()->standardIcon(icon));
+    b->setToolTip(tip);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+} // namespace
+
+RecordSetGrid::RecordSetGrid(QWidget* parent) : QWidget(parent)
+{
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(QStringLiteral("grdDataGrid"));
+    m_model = new data::RecordSetModel(this);
+    m_grid->setModel(m_model);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setWordWrap(false);
+    m_grid->setAlternatingRowColors(true);
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
+    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // Column widths come from a sample of rows, so a large table opens without measuring them all.
+    m_grid->horizontalHeader()->setResizeContentsPrecision(200);
+    m_grid->horizontalHeader()->setHighlightSections(false);
+
+    m_grid->viewport()->installEventFilter(this);
+    m_grid->horizontalHeader()->viewport()->installEventFilter(this);
+
+    auto* status = new QWidget(this);
+    status->setObjectName(QStringLiteral("picStatBox"));
+    auto* cmdFirst = navButton(status, "cmdFirst", QStyle::SP_MediaSkipBackward, tr("First Record"));
+    auto* cmdPrevious = navButton(status, "cmdPrevious", QStyle::SP_MediaSeekBackward, tr("Previous Record"));
+    auto* cmdNext = navButton(status, "cmdNext", QStyle::SP_MediaSeekForward, tr("Next Record"));
+    auto* cmdLast = navButton(status, "cmdLast", QStyle::SP_MediaSkipForward, tr("Last Record"));
+    m_lblStatus = new QLabel(status);
+    m_lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    m_lblStatus->setFrameShape(QFrame::StyledPanel);
+    m_lblStatus->setFrameShadow(QFrame::Sunken);
+    auto* row = new QHBoxLayout(status);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    row->addWidget(cmdFirst);
+    row->addWidget(cmdPrevious);
+    row->addWidget(m_lblStatus, 1);
+    row->addWidget(cmdNext);
+    row->addWidget(cmdLast);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(m_grid, 1);
+    layout->addWidget(status);
+
+    connect(cmdFirst, &QToolButton::clicked, this, &RecordSetGrid::moveFirst);
+    connect(cmdPrevious, &QToolButton::clicked, this, &RecordSetGrid::movePrevious);
+    connect(cmdNext, &QToolButton::clicked, this, &RecordSetGrid::moveNext);
+    connect(cmdLast, &QToolButton::clicked, this, &RecordSetGrid::moveLast);
+
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex&) {
+                if (m_syncing || !current.isValid())
+                    return;
+                m_model->recordSet().setAbsolutePosition(current.row() + 1);
+                emit moveComplete(m_model->recordSet().AbsolutePosition());
+            });
+    connect(m_grid, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (!index.isValid())
+            return;
+        setCurrentRow(index.row());
+        emit rowDoubleClicked();
+    });
+}
+
+Status RecordSetGrid::open(const QString& sql)
+{
+    if (!m_db)
+        return fail(3709, QStringLiteral("The connection cannot be used to perform this operation. It is either "
+                                         "closed or invalid in this context."));
+    auto rs = m_db->query(sql);
+    if (!rs)
+        return std::unexpected(rs.error());
+    showRecordSet(std::move(*rs));
+    return {};
+}
+
+bool RecordSetGrid::runQuery()
+{
+    QCoreApplication::processEvents();
+    Status ok;
+    {
+        BusyCursor busy;
+        ok = open(baseSql + orderClause);
+    }
+    if (!ok) {
+        ShowMessage(QStringLiteral("Database Error ") + QString::number(ok.error().number) + QStringLiteral("\r\n") +
+                        ok.error().description,
+                    1);
+        return false;
+    }
+    m_grid->setFocus();
+    return true;
+}
+
+void RecordSetGrid::showRecordSet(data::RecordSet rs)
+{
+    const int keepColumn = m_grid->currentIndex().isValid() ? m_grid->currentIndex().column() : 0;
+    m_grid->setUpdatesEnabled(false);
+    m_model->setRecordSet(std::move(rs));
+    m_grid->resizeColumnsToContents();
+    m_grid->setUpdatesEnabled(true);
+    if (m_model->columnCount() > 0) {
+        const int column = keepColumn < m_model->columnCount() ? keepColumn : 0;
+        m_syncing = true;
+        m_grid->selectionModel()->setCurrentIndex(m_model->index(0, column), QItemSelectionModel::NoUpdate);
+        m_syncing = false;
+    }
+    syncGridToRecordSet();
+    emit moveComplete(m_model->recordSet().AbsolutePosition());
+}
+
+void RecordSetGrid::syncGridToRecordSet()
+{
+    const data::RecordSet& rs = m_model->recordSet();
+    if (rs.bof() || rs.eof()) {
+        m_grid->clearSelection();
+        return;
+    }
+    const int row = rs.AbsolutePosition() - 1;
+    int column = m_grid->currentIndex().column();
+    if (column < 0 || column >= m_model->columnCount())
+        column = 0;
+    m_syncing = true;
+    const QModelIndex index = m_model->index(row, column);
+    m_grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                         QItemSelectionModel::Rows);
+    m_grid->scrollTo(index);
+    m_syncing = false;
+}
+
+void RecordSetGrid::beep()
+{
+    QApplication::beep();
+    emit beeped();
+}
+
+void RecordSetGrid::moveFirst()
+{
+    data::RecordSet& rs = m_model->recordSet();
+    if (rs.RecordCount() == 0)
+        return;
+    rs.MoveFirst();
+    syncGridToRecordSet();
+    emit moveComplete(rs.AbsolutePosition());
+}
+
+void RecordSetGrid::moveLast()
+{
+    data::RecordSet& rs = m_model->recordSet();
+    if (rs.RecordCount() == 0)
+        return;
+    rs.MoveLast();
+    syncGridToRecordSet();
+    emit moveComplete(rs.AbsolutePosition());
+}
+
+void RecordSetGrid::moveNext()
+{
+    data::RecordSet& rs = m_model->recordSet();
+    if (!rs.eof())
+        rs.MoveNext();
+    if (rs.RecordCount() > 0 && rs.eof()) {
+        beep();
+        rs.MoveLast();
+    }
+    syncGridToRecordSet();
+    emit moveComplete(rs.AbsolutePosition());
+}
+
+void RecordSetGrid::movePrevious()
+{
+    data::RecordSet& rs = m_model->recordSet();
+    if (!rs.bof())
+        rs.MovePrevious();
+    if (rs.RecordCount() > 0 && rs.bof()) {
+        beep();
+        rs.MoveFirst();
+    }
+    syncGridToRecordSet();
+    emit moveComplete(rs.AbsolutePosition());
+}
+
+int RecordSetGrid::rowCount() const
+{
+    return m_model->rowCount();
+}
+
+bool RecordSetGrid::hasCurrentRow() const
+{
+    const data::RecordSet& rs = m_model->recordSet();
+    return !rs.bof() && !rs.eof();
+}
+
+QString RecordSetGrid::currentText(const QString& field) const
+{
+    return data::FieldText(m_model->recordSet().value(field));
+}
+
+bool RecordSetGrid::hasField(const QString& field) const
+{
+    return m_model->recordSet().fieldIndex(field) >= 0;
+}
+
+QString RecordSetGrid::currentColumnName() const
+{
+    const int column = m_grid->currentIndex().isValid() ? m_grid->currentIndex().column() : 0;
+    return columnName(column);
+}
+
+QString RecordSetGrid::columnName(int column) const
+{
+    const data::RecordSet& rs = m_model->recordSet();
+    return column >= 0 && column < rs.fieldCount() ? rs.field(column).name : QString();
+}
+
+void RecordSetGrid::setCurrentRow(int row)
+{
+    data::RecordSet& rs = m_model->recordSet();
+    if (!rs.setAbsolutePosition(row + 1))
+        return;
+    syncGridToRecordSet();
+    emit moveComplete(rs.AbsolutePosition());
+}
+
+bool RecordSetGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool onCells = watched == m_grid->viewport();
+    const bool onHeader = watched == m_grid->horizontalHeader()->viewport();
+    if (!onCells && !onHeader)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease &&
+        event->type() != QEvent::MouseButtonDblClick)
+        return QWidget::eventFilter(watched, event);
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::RightButton)
+        return QWidget::eventFilter(watched, event);
+    // The right button only opens the windows' menus; it neither selects nor sorts by itself.
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const QPoint pos = mouse->position().toPoint();
+        int row = -1;
+        int column = -1;
+        if (onCells) {
+            row = m_grid->rowAt(pos.y());
+            column = m_grid->columnAt(pos.x());
+        } else {
+            column = m_grid->horizontalHeader()->logicalIndexAt(pos.x());
+        }
+        emit rightButtonUp(row, column, mouse->globalPosition().toPoint());
+    }
+    return true;
+}
+
+} // namespace vz::gui

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "data/Database.h"
+
+#include <QWidget>
+
+class QLabel;
+class QTableView;
+class QToolButton;
+
+namespace vz::data {
+class RecordSetModel;
+}
+
+namespace vz::gui {
+
+/// The read-only data grid of the finder and the table browser with its status strip
+/// (cmdFirst, cmdPrevious, lblStatus, cmdNext, cmdLast). It keeps the window's connection, base
+/// SQL and order clause, runs the query and keeps the result set's current row and the grid's
+/// current cell in step.
+class RecordSetGrid : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit RecordSetGrid(QWidget* parent = nullptr);
+
+    QTableView* grid() const { return m_grid; }
+    QLabel* statusLabel() const { return m_lblStatus; }
+    data::RecordSetModel* model() const { return m_model; }
+
+    void setConnection(data::DatabasePtr db) { m_db = std::move(db); }
+    data::DatabasePtr connection() const { return m_db; }
+    /// Releases the connection; the rows already read stay shown.
+    void releaseConnection() { m_db.reset(); }
+
+    QString baseSql;
+    QString orderClause;
+
+    /// Opens baseSql + orderClause and shows it. On an error the "Database Error " message is
+    /// shown and the previous rows stay.
+    bool runQuery();
+    /// Opens sql and shows it; errors are returned, not shown.
+    Status open(const QString& sql);
+
+    /// Navigation; each reports the move through moveComplete. Next and previous beep and stay on
+    /// the last or first row when they run off the end.
+    void moveFirst();
+    void moveLast();
+    void moveNext();
+    void movePrevious();
+
+    int rowCount() const;
+    bool hasCurrentRow() const;
+    /// A field of the current row as text; empty when there is no current row or no such field.
+    QString currentText(const QString& field) const;
+    /// Whether the result has a field of that name.
+    bool hasField(const QString& field) const;
+    /// Field name of the grid's current column (the first when none is current).
+    QString currentColumnName() const;
+    /// Field name of a column, empty when out of range.
+    QString columnName(int column) const;
+    /// Makes a 0-based row current.
+    void setCurrentRow(int row);
+
+signals:
+    /// The result set's current row changed: its 1-based position, 0 when on no row.
+    void moveComplete(int position);
+    /// The system beep sounded at an end of the rows.
+    void beeped();
+    /// The right button was released over the grid or its column headers. row is -1 when the
+    /// pointer is not on a data row; column is -1 right of the last column.
+    void rightButtonUp(int row, int column, const QPoint& globalPos);
+    /// A data row was double-clicked (it is the current row by then).
+    void rowDoubleClicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showRecordSet(data::RecordSet rs);
+    void syncGridToRecordSet();
+    void beep();
+
+    QTableView* m_grid = nullptr;
+    data::RecordSetModel* m_model = nullptr;
+    QLabel* m_lblStatus = nullptr;
+    data::DatabasePtr m_db;
+    bool m_syncing = false;
+};
+
+} // namespace vz::gui

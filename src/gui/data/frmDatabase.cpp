@@ -1,0 +1,193 @@
+#include "frmDatabase.h"
+
+#include "ChildActivation.h"
+#include "RecordSetGrid.h"
+#include "app/AppContext.h"
+#include "app/AppRoutines.h"
+#include "app/BusyCursor.h"
+#include "app/MessageService.h"
+#include "app/WindowPosition.h"
+#include "app/WindowRegistry.h"
+#include "app/frmMain.h"
+#include "data/FinderQuery.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace vz::gui {
+
+frmDatabase::frmDatabase(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmDatabase"));
+    setWindowTitle(QStringLiteral("vellZip Manager"));
+    resize(720, 440);
+
+    m_data = new RecordSetGrid(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(m_data);
+
+    connect(m_data, &RecordSetGrid::rowDoubleClicked, this, &frmDatabase::gridDoubleClick);
+    connect(m_data, &RecordSetGrid::rightButtonUp, this, &frmDatabase::gridRightButtonUp);
+
+    for (QWidget* w : findChildren<QWidget*>())
+        w->installEventFilter(this);
+
+    new ChildActivation(this, [this] { Activate(); });
+}
+
+frmDatabase::~frmDatabase() = default;
+
+QString frmDatabase::querySql() const
+{
+    return m_data->baseSql + m_data->orderClause;
+}
+
+void frmDatabase::Activate()
+{
+    if (!m_shownTable.isEmpty())
+        return;
+    m_shownTable = m_tableName;
+    m_data->setConnection(m_shownTable == QStringLiteral("ShapeQry") ? ctx().connections.ShapeDB
+                                                                      : ctx().connections.ZipDB);
+    Status ok;
+    {
+        BusyCursor busy;
+        m_data->baseSql = data::browserSql(m_tableName, m_whereClause);
+        ok = m_data->open(m_data->baseSql);
+        if (ok)
+            setWindowTitle(QStringLiteral("vellZip Manager - ") + m_tableName);
+    }
+    if (!ok)
+        ShowMessage(QStringLiteral("Database Error ") + QString::number(ok.error().number) + QStringLiteral("\r\n") +
+                        ok.error().description,
+                    1);
+}
+
+void frmDatabase::gridDoubleClick()
+{
+    // A table without ZIP codes keeps the current code, and the default action runs for it.
+    if (m_data->hasCurrentRow() && m_data->hasField(QStringLiteral("ZipCode")))
+        SetCurrentZip(m_data->currentText(QStringLiteral("ZipCode")));
+    RunDefaultZipAction();
+    unloadChildWindow(this);
+}
+
+void frmDatabase::gridRightButtonUp(int row, int column, const QPoint& globalPos)
+{
+    const bool dataRow = row >= 0 && row < m_data->rowCount();
+    frmMain* m = mainWindow();
+    if (dataRow || column < 0 || !m)
+        return;
+    const QString columnName = m_data->columnName(column);
+    QPointer<frmDatabase> self(this);
+    m->SortPopupChoice = 0;
+    m->mnuPop1()->exec(globalPos);
+    if (!self)
+        return;
+    if (m->SortPopupChoice == 4) {
+        m_data->orderClause = data::orderByColumn(columnName);
+        m_data->runQuery();
+    } else if (m->SortPopupChoice == 5) {
+        m_data->orderClause = data::orderByColumn(columnName, QStringLiteral("desc"));
+        m_data->runQuery();
+    }
+}
+
+bool frmDatabase::handleKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    switch (key) {
+    case Qt::Key_End:
+        m_data->moveLast();
+        return true;
+    case Qt::Key_Home:
+        m_data->moveFirst();
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_PageUp:
+        ctrl ? m_data->moveFirst() : m_data->movePrevious();
+        return true;
+    case Qt::Key_Down:
+    case Qt::Key_PageDown:
+        ctrl ? m_data->moveLast() : m_data->moveNext();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool frmDatabase::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Key preview: the window moves the rows; the grid must not move a second time.
+        if (handleKey(key->key(), key->modifiers()))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmDatabase::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_positioned && qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        m_positioned = true;
+        RestoreWindowPosition(this);
+    }
+}
+
+void frmDatabase::closeEvent(QCloseEvent* event)
+{
+    SaveWindowPosition(this);
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    event->accept();
+}
+
+bool frmDatabase::fCopy()
+{
+    CopyActiveControl();
+    return true;
+}
+
+bool frmDatabase::fCut()
+{
+    return fCopy();
+}
+
+bool frmDatabase::fPaste()
+{
+    PasteIntoActiveControl();
+    return true;
+}
+
+bool frmDatabase::fSortAsc()
+{
+    m_data->orderClause = data::orderByColumn(m_data->currentColumnName());
+    m_data->runQuery();
+    return true;
+}
+
+bool frmDatabase::fSortDesc()
+{
+    m_data->orderClause = data::orderByColumn(m_data->currentColumnName(), QStringLiteral("Desc"));
+    m_data->runQuery();
+    return true;
+}
+
+} // namespace vz::gui
+
+VZ_REGISTER_WINDOW(frmDatabase, [](const QVariantMap& args) -> QWidget* {
+    auto* w = new vz::gui::frmDatabase;
+    w->setProperty("frmDbTableName", args.value(QStringLiteral("frmDbTableName")).toString());
+    w->setProperty("frmWhereClause", args.value(QStringLiteral("frmWhereClause")).toString());
+    w->setProperty("frmDbName", args.value(QStringLiteral("frmDbName")).toString());
+    return w;
+})

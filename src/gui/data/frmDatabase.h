@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/ChildCommands.h"
+
+#include <QWidget>
+
+namespace vz::gui {
+
+class RecordSetGrid;
+
+/// The table browser: one table or saved query of the master database (or the geography
+/// database for "ShapeQry") in a read-only grid, loaded once on the first activation. A
+/// double-click picks the row's ZIP code and runs the default ZIP action.
+class frmDatabase : public QWidget, public ChildCommands
+{
+    Q_OBJECT
+    Q_PROPERTY(QString frmDbTableName MEMBER m_tableName)
+    Q_PROPERTY(QString frmWhereClause MEMBER m_whereClause)
+    Q_PROPERTY(QString frmDbName MEMBER m_dbName)
+public:
+    explicit frmDatabase(QWidget* parent = nullptr);
+    ~frmDatabase() override;
+
+    bool fCopy() override;
+    bool fCut() override;
+    bool fPaste() override;
+    bool fSortAsc() override;
+    bool fSortDesc() override;
+
+    /// The grid's query: base SQL followed by the order clause.
+    QString querySql() const;
+    /// Table shown; empty until the first activation.
+    QString shownTable() const { return m_shownTable; }
+    RecordSetGrid* dataGrid() const { return m_data; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Activate();
+    void gridDoubleClick();
+    void gridRightButtonUp(int row, int column, const QPoint& globalPos);
+    bool handleKey(int key, Qt::KeyboardModifiers modifiers);
+
+    QString m_tableName;
+    QString m_whereClause;
+    QString m_dbName;
+    QString m_shownTable;
+    RecordSetGrid* m_data = nullptr;
+    bool m_positioned = false;
+};
+
+} // namespace vz::gui
