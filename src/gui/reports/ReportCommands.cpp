@@ -1,0 +1,41 @@
+#include "app/AppContext.h"
+#include "app/AppRoutines.h"
+#include "app/BusyCursor.h"
+#include "app/MessageService.h"
+#include "app/WindowRegistry.h"
+#include "app/frmMain.h"
+#include "reports/ReportGenerator.h"
+
+#include <QFile>
+
+#include <optional>
+
+namespace vz::gui {
+namespace {
+
+/// Fills a template for a ZIP code and shows the report in a new report browser.
+void generateReportCommand(const QVariantMap& args)
+{
+    AppContext& c = ctx();
+    reports::ReportRequest request;
+    request.zip = args.value(QStringLiteral("zip")).toString();
+    request.templateName = args.value(QStringLiteral("template")).toString();
+    request.appFolder = c.appFolder;
+    std::optional<BusyCursor> busy;
+    request.onBusy = [&busy] { busy.emplace(); };
+
+    // Hold the connection for the length of the report, even if it is replaced meanwhile.
+    const data::DatabasePtr db = c.connections.ZipDB;
+    const reports::ReportOutcome out = reports::GenerateReport(request, db.get(), c.state.Catalog, messages());
+    busy.reset();
+    if (out.kind != reports::ReportOutcome::Written)
+        return;
+    frmMain* m = mainWindow();
+    if (!m || !m->openChild(QStringLiteral("frmRptBrowser"), {{QStringLiteral("StartingAddress"), out.filePath}}))
+        QFile::remove(out.filePath);
+}
+
+} // namespace
+} // namespace vz::gui
+
+VZ_REGISTER_COMMAND(GenerateReport, vz::gui::generateReportCommand)

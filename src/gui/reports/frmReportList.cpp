@@ -1,0 +1,175 @@
+#include "frmReportList.h"
+
+#include "app/AppContext.h"
+#include "app/AppRoutines.h"
+#include "app/MessageService.h"
+#include "app/WindowPosition.h"
+#include "app/WindowRegistry.h"
+#include "app/frmMain.h"
+#include "reports/ReportCatalog.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace vz::gui {
+
+namespace {
+
+/// Twips to pixels at the screen's logical resolution.
+int twips(QWidget* w, int value)
+{
+    return value * w->logicalDpiX() / 1440;
+}
+
+} // namespace
+
+frmReportList::frmReportList(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmReportList"));
+    setWindowTitle(QStringLiteral("vellZip Manager - Report List"));
+    resize(560, 380);
+
+    auto* zipLabel = new QLabel(QStringLiteral("Zip Code:"), this);
+    m_txtZip = new QLineEdit(this);
+    m_txtZip->setObjectName(QStringLiteral("txtZip"));
+    m_txtZip->setMaximumWidth(100);
+    zipLabel->setBuddy(m_txtZip);
+    m_cmdLookup = new QPushButton(QStringLiteral("Zip Code Lookup"), this);
+    m_cmdLookup->setObjectName(QStringLiteral("cmdLookup"));
+
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName(QStringLiteral("ListView1"));
+    m_list->setRootIsDecorated(false);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->setHeaderLabels({QStringLiteral("Report Name"), QStringLiteral("Type"), QStringLiteral("Title")});
+    m_list->setColumnWidth(0, twips(this, 1800));
+    m_list->setColumnWidth(1, twips(this, 800));
+    m_list->setColumnWidth(2, twips(this, 4200));
+
+    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok->setObjectName(QStringLiteral("OKButton"));
+    m_ok->setDefault(true);
+    m_cancel = new QPushButton(QStringLiteral("Close"), this);
+    m_cancel->setObjectName(QStringLiteral("CancelButton"));
+    m_cancel->setToolTip(QStringLiteral("Close Window"));
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(zipLabel);
+    top->addWidget(m_txtZip);
+    top->addWidget(m_cmdLookup);
+    top->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_list, 1);
+    layout->addLayout(buttons);
+
+    connect(m_ok, &QPushButton::clicked, this, &frmReportList::okClicked);
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, &frmReportList::okClicked);
+    connect(m_cancel, &QPushButton::clicked, this, &frmReportList::closeWindow);
+    connect(m_cmdLookup, &QPushButton::clicked, this, &frmReportList::lookupClicked);
+
+    m_txtZip->setText(ctx().state.CurrentZip);
+    loadReports();
+}
+
+void frmReportList::loadReports()
+{
+    m_list->clear();
+    for (const reports::ReportListEntry& entry : reports::buildReportList(ctx().appFolder))
+        new QTreeWidgetItem(m_list, {entry.name, entry.type, entry.title});
+}
+
+void frmReportList::okClicked()
+{
+    if (m_txtZip->text().isEmpty()) {
+        ShowMessage(QStringLiteral("Please Select a Zip Code before producing a report."), 2);
+        m_txtZip->setFocus();
+        return;
+    }
+    QTreeWidgetItem* row = m_list->currentItem();
+    if (!row || !row->isSelected()) {
+        ShowMessage(QStringLiteral("Please Select a Report to produce."), 2);
+        m_list->setFocus();
+        return;
+    }
+    const QString name = row->text(0);
+    if (row->text(1) != u"Std") {
+        runCommand(QStringLiteral("GenerateReport"), {{QStringLiteral("zip"), m_txtZip->text()},
+                                                      {QStringLiteral("template"), name + QStringLiteral(".htm")}});
+        return;
+    }
+    if (frmMain* m = mainWindow())
+        m->openChild(QStringLiteral("frmRptViewer"),
+                     {{QStringLiteral("ReportFile"), ctx().appFolder + QStringLiteral("Reports/") + name}});
+}
+
+void frmReportList::lookupClicked()
+{
+    ctx().state.ZipLookupTarget = m_txtZip;
+    if (frmMain* m = mainWindow())
+        m->openChild(QStringLiteral("frmZipFind"));
+}
+
+void frmReportList::closeWindow()
+{
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        frame->close();
+    else
+        close();
+}
+
+void frmReportList::leaveFrame()
+{
+    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (!frame)
+        return;
+    m_frameGeometry = frame->geometry();
+    setParent(nullptr);
+    frame->close();
+}
+
+void frmReportList::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (!m_positioned && frame) {
+        m_positioned = true;
+        RestoreWindowPosition(this);
+    } else if (frame && m_frameGeometry.isValid()) {
+        frame->setGeometry(m_frameGeometry);
+        m_frameGeometry = {};
+    }
+}
+
+void frmReportList::closeEvent(QCloseEvent* event)
+{
+    SaveWindowPosition(this);
+    if (ctx().state.ZipLookupTarget == m_txtZip)
+        ctx().state.ZipLookupTarget = nullptr;
+    QWidget::closeEvent(event);
+}
+
+} // namespace vz::gui
+
+VZ_REGISTER_WINDOW(frmReportList, [](const QVariantMap&) -> QWidget* {
+    // One shared instance: an open list is handed back, out of its old frame, to be shown again.
+    if (vz::gui::frmMain* m = vz::gui::mainWindow()) {
+        if (auto* open = qobject_cast<vz::gui::frmReportList*>(m->findChildWindow(QStringLiteral("frmReportList")))) {
+            open->leaveFrame();
+            open->loadReports();
+            return open;
+        }
+    }
+    return new vz::gui::frmReportList;
+})

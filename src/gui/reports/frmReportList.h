@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QRect>
+#include <QWidget>
+
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+
+namespace vz::gui {
+
+/// The report list: standard reports (report definitions) and custom reports (templates), one
+/// of which the user produces for the ZIP code in txtZip. One shared instance.
+class frmReportList : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit frmReportList(QWidget* parent = nullptr);
+
+    /// Reads both catalogue lists again and fills the list.
+    void loadReports();
+    /// OK: produces the selected report for the ZIP code in txtZip.
+    void okClicked();
+    /// Takes the window out of its MDI frame, so that it can be shown again in a new one.
+    void leaveFrame();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void lookupClicked();
+    void closeWindow();
+
+    QLineEdit* m_txtZip = nullptr;
+    QPushButton* m_cmdLookup = nullptr;
+    QTreeWidget* m_list = nullptr;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
+    bool m_positioned = false;
+    QRect m_frameGeometry;
+};
+
+} // namespace vz::gui

@@ -1,0 +1,207 @@
+#include "frmRptBrowser.h"
+
+#include "app/AppContext.h"
+#include "app/FileDialogService.h"
+#include "app/WindowPosition.h"
+#include "app/WindowRegistry.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWebEngineDownloadRequest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace vz::gui {
+
+frmRptBrowser::frmRptBrowser(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmRptBrowser"));
+    setWindowTitle(QStringLiteral("vellZip Manager - Report Viewer"));
+    resize(800, 600);
+
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setObjectName(QStringLiteral("tbToolBar"));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    struct Button
+    {
+        const char* key;
+        QStyle::StandardPixmap icon;
+        const char* tip;
+    };
+    const Button buttons[] = {
+        {"Back", QStyle::SP_ArrowBack, "Back"},
+        {"Forward", QStyle::SP_ArrowForward, "Forward"},
+        {"Stop", QStyle::SP_BrowserStop, "Stop"},
+        {"Refresh", QStyle::SP_BrowserReload, "Refresh"},
+        {"Home", QStyle::SP_DirHomeIcon, "Home"},
+        {"Print", QStyle::SP_DialogSaveButton, "Print the Current Document"},
+        {"Preview", QStyle::SP_FileDialogContentsView, "Preview the Current Document for Printing"},
+    };
+    for (const Button& b : buttons) {
+        QAction* a = m_toolBar->addAction(style()->standardIcon(b.icon), QString::fromLatin1(b.key));
+        a->setObjectName(QString::fromLatin1(b.key));
+        a->setToolTip(QString::fromLatin1(b.tip));
+    }
+    connect(m_toolBar, &QToolBar::actionTriggered, this, &frmRptBrowser::toolClicked);
+
+    m_view = new QWebEngineView(this);
+    m_view->setObjectName(QStringLiteral("brwWebBrowser"));
+    connect(m_view, &QWebEngineView::loadStarted, this, [this] { m_loading = true; });
+    connect(m_view, &QWebEngineView::loadFinished, this, [this] { m_loading = false; });
+
+    // Back and Forward follow the view's history.
+    for (auto [key, which] : {std::pair{"Back", QWebEnginePage::Back}, std::pair{"Forward", QWebEnginePage::Forward}}) {
+        QAction* button = m_toolBar->findChild<QAction*>(QString::fromLatin1(key));
+        QAction* history = m_view->pageAction(which);
+        button->setEnabled(history->isEnabled());
+        connect(history, &QAction::changed, button, [button, history] { button->setEnabled(history->isEnabled()); });
+    }
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("timTimer"));
+    m_timer->setInterval(100);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        if (!m_loading)
+            m_timer->stop();
+    });
+
+    // The web view keeps a margin of 100 twips (about 7 pixels) to the right and bottom.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 7, 7);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolBar);
+    layout->addWidget(m_view, 1);
+}
+
+frmRptBrowser::~frmRptBrowser()
+{
+    removeReportFile();
+}
+
+void frmRptBrowser::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_opened)
+        return;
+    m_opened = true;
+    RestoreWindowPosition(this);
+    if (!m_startingAddress.isEmpty()) {
+        startBusyTimer();
+        m_view->load(QUrl::fromUserInput(m_startingAddress));
+    }
+}
+
+void frmRptBrowser::closeEvent(QCloseEvent* event)
+{
+    SaveWindowPosition(this);
+    removeReportFile();
+    QWidget::closeEvent(event);
+}
+
+void frmRptBrowser::removeReportFile()
+{
+    if (m_fileRemoved || m_startingAddress.isEmpty())
+        return;
+    m_fileRemoved = true;
+    QFile::remove(m_startingAddress); // a file that cannot be deleted is left to the next start
+}
+
+void frmRptBrowser::startBusyTimer()
+{
+    m_timer->start();
+}
+
+void frmRptBrowser::toolClicked(QAction* action)
+{
+    startBusyTimer();
+    const QString key = action->objectName();
+    if (key == u"Back")
+        m_view->back();
+    else if (key == u"Forward")
+        m_view->forward();
+    else if (key == u"Refresh")
+        m_view->reload();
+    else if (key == u"Home")
+        m_view->load(QUrl::fromUserInput(m_startingAddress));
+    else if (key == u"Stop") {
+        m_timer->stop();
+        m_view->stop();
+    } else if (key == u"Print")
+        fPrint();
+    else if (key == u"Preview")
+        fPrintPreview();
+}
+
+bool frmRptBrowser::printTo(QPrinter& printer)
+{
+    // The view prints asynchronously; the dialogs expect the pages when the call returns.
+    QEventLoop loop;
+    bool ok = false;
+    auto done = connect(m_view, &QWebEngineView::printFinished, &loop, [&](bool success) {
+        ok = success;
+        loop.quit();
+    });
+    m_view->print(&printer);
+    loop.exec();
+    disconnect(done);
+    return ok;
+}
+
+bool frmRptBrowser::fPrint()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted)
+        printTo(printer);
+    return true;
+}
+
+bool frmRptBrowser::fPrintPreview()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog preview(&printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { printTo(*p); });
+    preview.exec();
+    return true;
+}
+
+bool frmRptBrowser::fSave(const QString& fileName)
+{
+    QString name = fileName;
+    if (name.isEmpty()) {
+        FileDialogService& dialog = fileDialog();
+        dialog.DialogTitle = QStringLiteral("Save As");
+        dialog.Filter = QStringLiteral("HTML Files (*.htm)|*.htm;*.html|All Files (*.*)|*.*");
+        dialog.DefaultExt = QStringLiteral("htm");
+        dialog.FileName.clear();
+        if (!dialog.ShowSave(this))
+            return true;
+        name = dialog.FileName;
+    }
+    m_view->page()->save(name, QWebEngineDownloadRequest::SingleHtmlSaveFormat);
+    return true;
+}
+
+bool frmRptBrowser::fGetFilter(QString& filter)
+{
+    filter = QStringLiteral("*");
+    return true;
+}
+
+} // namespace vz::gui
+
+VZ_REGISTER_WINDOW(frmRptBrowser, [](const QVariantMap& args) -> QWidget* {
+    auto* w = new vz::gui::frmRptBrowser;
+    w->setStartingAddress(args.value(QStringLiteral("StartingAddress")).toString());
+    return w;
+})

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/ChildCommands.h"
+
+#include <QString>
+#include <QWidget>
+
+class QAction;
+class QPrinter;
+class QTimer;
+class QToolBar;
+class QWebEngineView;
+
+namespace vz::gui {
+
+/// Shows one generated HTML report (or any page) in a web view. The file named by
+/// StartingAddress is deleted when the window closes: a report lives as long as its window.
+class frmRptBrowser : public QWidget, public ChildCommands
+{
+    Q_OBJECT
+    Q_PROPERTY(QString StartingAddress READ StartingAddress WRITE setStartingAddress)
+public:
+    explicit frmRptBrowser(QWidget* parent = nullptr);
+    ~frmRptBrowser() override;
+
+    QString StartingAddress() const { return m_startingAddress; }
+    void setStartingAddress(const QString& path) { m_startingAddress = path; }
+
+    QWebEngineView* view() const { return m_view; }
+    /// Whether the view is loading a page (what the busy timer waits for).
+    bool isBusy() const { return m_loading; }
+
+    bool fPrint() override;
+    bool fPrintPreview() override;
+    bool fSave(const QString& fileName) override;
+    bool fGetFilter(QString& filter) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void toolClicked(QAction* action);
+    void startBusyTimer();
+    bool printTo(QPrinter& printer);
+    void removeReportFile();
+
+    QString m_startingAddress;
+    QToolBar* m_toolBar = nullptr;
+    QWebEngineView* m_view = nullptr;
+    QTimer* m_timer = nullptr;
+    bool m_loading = false;
+    bool m_opened = false;
+    bool m_fileRemoved = false;
+};
+
+} // namespace vz::gui

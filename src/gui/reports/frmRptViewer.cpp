@@ -1,0 +1,273 @@
+#include "frmRptViewer.h"
+
+#include "frmBuilding.h"
+#include "frmRptWiz.h"
+#include "ReportPagePainter.h"
+#include "app/AppContext.h"
+#include "app/AppRoutines.h"
+#include "app/BusyCursor.h"
+#include "app/MessageService.h"
+#include "app/WindowPosition.h"
+#include "app/WindowRegistry.h"
+#include "app/frmMain.h"
+#include "data/RecordSet.h"
+#include "data/ZipLookup.h"
+#include "reports/StateSelection.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPixmap>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <optional>
+
+namespace vz::gui {
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+}
+
+std::function<bool(QPrintDialog&)>& frmRptViewer::printDialogHook()
+{
+    static std::function<bool(QPrintDialog&)> hook;
+    return hook;
+}
+
+frmRptViewer::frmRptViewer(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmRptViewer"));
+    setWindowTitle(QStringLiteral("vellZip Manager Report Viewer"));
+    resize(900, 640);
+
+    // The viewer control: page navigation, print, and the page itself.
+    m_viewer = new QWidget(this);
+    m_viewer->setObjectName(QStringLiteral("CRViewer1"));
+    auto button = [this](const char* name, const QString& text, const QString& tip) {
+        auto* b = new QPushButton(text, m_viewer);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setToolTip(tip);
+        b->setEnabled(false);
+        return b;
+    };
+    QPushButton* first = button("cmdFirstPage", QStringLiteral("|<"), QStringLiteral("First Page"));
+    QPushButton* previous = button("cmdPreviousPage", QStringLiteral("<"), QStringLiteral("Previous Page"));
+    QPushButton* next = button("cmdNextPage", QStringLiteral(">"), QStringLiteral("Next Page"));
+    QPushButton* last = button("cmdLastPage", QStringLiteral(">|"), QStringLiteral("Last Page"));
+    QPushButton* print = button("cmdPrint", QStringLiteral("Print..."), QStringLiteral("Print Report"));
+    m_pageLabel = new QLabel(m_viewer);
+    m_pageLabel->setObjectName(QStringLiteral("lblPage"));
+    connect(first, &QPushButton::clicked, this, [this] { showPage(0); });
+    connect(previous, &QPushButton::clicked, this, [this] { showPage(m_page - 1); });
+    connect(next, &QPushButton::clicked, this, [this] { showPage(m_page + 1); });
+    connect(last, &QPushButton::clicked, this, [this] { showPage(static_cast<int>(m_doc.pages.size()) - 1); });
+    connect(print, &QPushButton::clicked, this, [this] { fPrint(); });
+
+    auto* bar = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{first, previous, m_pageLabel, next, last})
+        bar->addWidget(w);
+    bar->addStretch(1);
+    bar->addWidget(print);
+
+    m_picture = new QLabel;
+    m_picture->setObjectName(QStringLiteral("picPage"));
+    m_picture->setAlignment(Qt::AlignCenter);
+    m_scroll = new QScrollArea(m_viewer);
+    m_scroll->setWidget(m_picture);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setAlignment(Qt::AlignHCenter);
+    m_scroll->setBackgroundRole(QPalette::Dark);
+
+    auto* inner = new QVBoxLayout(m_viewer);
+    inner->setContentsMargins(4, 4, 4, 0);
+    inner->addLayout(bar);
+    inner->addWidget(m_scroll, 1);
+
+    // The viewer control fills the window.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_viewer);
+}
+
+frmRptViewer::~frmRptViewer()
+{
+    if (m_building)
+        delete m_building;
+}
+
+void frmRptViewer::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_activated)
+        return;
+    m_activated = true;
+    RestoreWindowPosition(this);
+    // Once the window is up, so that the state window opens over it.
+    QTimer::singleShot(0, this, &frmRptViewer::firstActivation);
+}
+
+void frmRptViewer::firstActivation()
+{
+    {
+        frmRptWiz wiz(mainWindow() ? static_cast<QWidget*>(mainWindow()) : this);
+        wiz.frm = this;
+        if (!wiz.loadStates()) {
+            closeWindow();
+            return;
+        }
+        wiz.exec();
+    }
+    if (m_stateList == u"Cancel") {
+        closeWindow();
+        return;
+    }
+    if (!m_reportName.endsWith(QStringLiteral(".rpt")))
+        m_reportName += QStringLiteral(".rpt");
+    if (!openReport()) {
+        closeWindow();
+        return;
+    }
+    viewReport();
+}
+
+bool frmRptViewer::openReport()
+{
+    BusyCursor busy;
+    auto def = reports::loadReportDefinition(m_reportName);
+    if (!def) {
+        messages().restoreCursor();
+        ShowMessage(QStringLiteral("The report ") + m_reportName + QStringLiteral(" cannot be opened.") + kCrLf +
+                        def.error().description,
+                    2);
+        return false;
+    }
+    m_def = std::move(*def);
+    const data::DatabasePtr db = ctx().connections.ZipDB;
+    if (!db) {
+        messages().restoreCursor();
+        ShowMessage(QStringLiteral("The ZIP code database is not open."), 2);
+        return false;
+    }
+    m_tables.clear();
+    for (const QString& table : m_def.tables) {
+        auto rows = db->query(QStringLiteral("Select * From ") + data::SqlBracket(table));
+        if (!rows) {
+            messages().restoreCursor();
+            ShowMessage(QStringLiteral("The report ") + m_reportName + QStringLiteral(" cannot be produced: the table ") +
+                            table + QStringLiteral(" cannot be read.") + kCrLf + rows.error().description,
+                        2);
+            return false;
+        }
+        m_tables.push_back(std::move(*rows));
+    }
+
+    // The state column of the last table limits the records.
+    const QString last = m_def.tables.last();
+    if (auto columns = db->columns(last); columns && !m_stateList.isEmpty()) {
+        const QString column = reports::findStateColumn(*columns);
+        if (!column.isEmpty()) {
+            m_formula = reports::selectionFormula(last, column, m_stateList);
+            m_filter = reports::parseSelectionFormula(m_formula);
+        }
+    }
+    return true;
+}
+
+void frmRptViewer::viewReport()
+{
+    std::optional<BusyCursor> busy(std::in_place);
+    if (frmMain* m = mainWindow())
+        m->setResultsText(QStringLiteral("Working..."));
+    m_building = new frmBuilding(mainWindow());
+    m_building->show();
+    while (m_building && !m_building->bfrmBuildingLoaded)
+        QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    reports::ReportTables tables;
+    for (qsizetype i = 0; i < m_def.tables.size(); ++i)
+        tables.emplace_back(m_def.tables[i], &m_tables[static_cast<std::size_t>(i)]);
+    auto rows = reports::buildReportRows(m_def, tables, m_filter);
+    busy.reset();
+    if (!rows) {
+        viewingFinished();
+        ShowMessage(QStringLiteral("The report ") + m_reportName + QStringLiteral(" cannot be produced.") + kCrLf +
+                        rows.error().description,
+                    2);
+        return;
+    }
+    m_doc = reports::paginate(m_def, *rows, reports::linesPerPage(m_def.landscape), QDate::currentDate());
+    m_tables.clear();
+    m_viewed = true;
+    for (QPushButton* b : m_viewer->findChildren<QPushButton*>())
+        b->setEnabled(true);
+    showPage(0);
+    viewingFinished();
+}
+
+void frmRptViewer::viewingFinished()
+{
+    if (m_building)
+        m_building->close();
+    delete m_building;
+    if (frmMain* m = mainWindow())
+        m->setResultsText(QString());
+}
+
+void frmRptViewer::showPage(int index)
+{
+    if (m_doc.pages.empty())
+        return;
+    m_page = std::clamp(index, 0, static_cast<int>(m_doc.pages.size()) - 1);
+    m_picture->setPixmap(QPixmap::fromImage(ReportPagePainter::render(m_doc, m_page)));
+    m_pageLabel->setText(QStringLiteral("Page %1 of %2").arg(m_page + 1).arg(m_doc.pages.size()));
+}
+
+bool frmRptViewer::fPrint()
+{
+    if (!m_viewed)
+        return true;
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, mainWindow() ? static_cast<QWidget*>(mainWindow()) : this);
+    dialog.setWindowTitle(QStringLiteral("Print Report"));
+    dialog.setMinMax(1, static_cast<int>(m_doc.pages.size()));
+    const bool ok = printDialogHook() ? printDialogHook()(dialog) : dialog.exec() == QDialog::Accepted;
+    if (!ok)
+        return true;
+    // Print errors end silently, as a cancelled dialog does.
+    ReportPagePainter::print(printer, m_doc);
+    return true;
+}
+
+void frmRptViewer::closeWindow()
+{
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        frame->close();
+    else
+        close();
+}
+
+void frmRptViewer::closeEvent(QCloseEvent* event)
+{
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    SaveWindowPosition(this);
+    if (m_building)
+        m_building->close();
+    QWidget::closeEvent(event);
+}
+
+} // namespace vz::gui
+
+VZ_REGISTER_WINDOW(frmRptViewer, [](const QVariantMap& args) -> QWidget* {
+    auto* w = new vz::gui::frmRptViewer;
+    w->setReportName(args.value(QStringLiteral("ReportFile")).toString());
+    return w;
+})

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "app/ChildCommands.h"
+#include "reports/ReportBuilder.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPrintDialog;
+class QPushButton;
+class QScrollArea;
+
+namespace vz::gui {
+
+class frmBuilding;
+
+/// Shows a standard report: on its first activation it asks for the states (frmRptWiz), reads
+/// the definition's tables from the ZIP database, limits them to the chosen states, lays the
+/// report out on pages and shows them in CRViewer1. Prints through the "Print Report" dialog.
+class frmRptViewer : public QWidget, public ChildCommands
+{
+    Q_OBJECT
+    Q_PROPERTY(QString ReportName READ ReportName WRITE setReportName)
+    Q_PROPERTY(QString frmRptViewerStateList MEMBER m_stateList)
+public:
+    explicit frmRptViewer(QWidget* parent = nullptr);
+    ~frmRptViewer() override;
+
+    QString ReportName() const { return m_reportName; }
+    void setReportName(const QString& name) { m_reportName = name; }
+    QString stateList() const { return m_stateList; }
+    /// The record selection formula given to the report, empty for none.
+    QString selectionFormula() const { return m_formula; }
+    const reports::ReportDocument& document() const { return m_doc; }
+    bool hasReport() const { return m_viewed; }
+    int currentPage() const { return m_page; }
+    void showPage(int index);
+
+    bool fPrint() override;
+
+    /// Test hook: when set, it stands in for showing the print dialog (it may set the printer up)
+    /// and answers whether the user pressed OK.
+    static std::function<bool(QPrintDialog&)>& printDialogHook();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void firstActivation();
+    bool openReport();
+    void viewReport();
+    void viewingFinished();
+    void closeWindow();
+
+    QString m_reportName;
+    QString m_stateList;
+    QString m_formula;
+    bool m_activated = false;
+    bool m_viewed = false;
+    reports::ReportDocument m_doc;
+    reports::ReportDefinition m_def;
+    std::optional<reports::SelectionFilter> m_filter;
+    std::vector<data::RecordSet> m_tables;
+    int m_page = 0;
+
+    QWidget* m_viewer = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QLabel* m_picture = nullptr;
+    QLabel* m_pageLabel = nullptr;
+    QPointer<frmBuilding> m_building;
+};
+
+} // namespace vz::gui
