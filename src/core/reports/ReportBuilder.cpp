@@ -374,8 +374,7 @@ ReportDocument paginate(const ReportDefinition& def, const std::vector<ReportRow
             page = startPage(static_cast<int>(pages.size()) + 1);
             if (line.kind == ReportLine::Blank)
                 continue;
-            if (grouped && line.kind != ReportLine::GroupHeader && !groupHeaderText.isEmpty() &&
-                (line.kind == ReportLine::Detail || line.kind == ReportLine::GroupFooter))
+            if (grouped && line.kind == ReportLine::Detail && !groupHeaderText.isEmpty())
                 page.lines.push_back(
                     {ReportLine::GroupHeader, groupHeaderText + QStringLiteral(" (continued)"), {}});
         }
