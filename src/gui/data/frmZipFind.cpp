@@ -318,6 +318,8 @@ void frmZipFind::leaveFrame()
     if (!frame)
         return;
     m_frameGeometry = frame->geometry();
+    // The frame lets go of the window first, or closing it would close the window too.
+    frame->setWidget(nullptr);
     setParent(nullptr);
     frame->close();
 }
