@@ -3,48 +3,83 @@
 #include "AppContext.h"
 #include "AppRoutines.h"
 #include "ChildCommands.h"
+#include "FileDialogService.h"
+#include "MessageService.h"
 #include "WindowPosition.h"
 #include "WindowRegistry.h"
+#include "frmAbout.h"
 #include "frmOptions.h"
+#include "app/vellRegMgr.h"
+#include "common/Formats.h"
+#include "data/ZipLookup.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDate>
-#include <QHBoxLayout>
+#include <QComboBox>
+#include <QDialog>
+#include <QEventLoop>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenuBar>
-#include <QStatusBar>
-#include <QTime>
-#include <QTimer>
+#include <QMenu>
+#include <QSlider>
 #include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
 
 namespace vz::gui {
+namespace {
+
+constexpr int kHistoryLimit = 50;
+
+const QString kHelpFile = QStringLiteral("help/vellZip Manager.html");
+
+} // namespace
 
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("vellZip Manager"));
+    // The toolbar and bars are switched from the View menu only.
+    setContextMenuPolicy(Qt::PreventContextMenu);
     resize(1000, 700);
-    m_mdi = new QMdiArea(this);
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("clientArea"));
+    auto* column = new QVBoxLayout(client);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_mdi = new QMdiArea(client);
     m_mdi->setObjectName(QStringLiteral("mdiArea"));
     m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setCentralWidget(m_mdi);
+    buildToolBar();
+    buildZipBar();
+    column->addWidget(m_zipBar);
+    column->addWidget(m_mdi, 1);
+    setCentralWidget(client);
 
     buildMenus();
     buildPopups();
-    buildZipBar();
     buildStatusBar();
 
     connect(&ctx().recent, &app::RecentZips::changed, this, &frmMain::refreshRecentZips);
+    refreshRecentZips();
 
+    const QString support = app::vellRegMgr(settings()).GetText(QStringLiteral("SupportAddress"));
+    if (!support.isEmpty())
+        data::setSupportAddress(support);
+
+    // Loading, in order: the popups stay out of the menu bar (they are never added to it), the
+    // position, the current ZIP, the reports submenu, the slider at half its maximum.
     RestoreWindowPosition(this);
     showCurrentZip(ctx().state.CurrentZip);
+    buildReportsMenu();
+    m_slZoom->setValue(m_slZoom->maximum() / 2);
+    m_txtZoom->setText(QString::number(m_slZoom->value()));
 }
 
 frmMain::~frmMain() = default;
@@ -57,104 +92,6 @@ data::DatabasePtr frmMain::ZipDB() const
 data::DatabasePtr frmMain::ShapeDB() const
 {
     return ctx().connections.ShapeDB;
-}
-
-void frmMain::buildMenus()
-{
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->setObjectName(QStringLiteral("mnuFile"));
-    file->addSeparator()->setObjectName(QStringLiteral("mnuFileBar4"));
-    for (int i = 0; i < 5; ++i) {
-        QAction* a = file->addAction(QString());
-        a->setObjectName(QStringLiteral("mnuFileMRU%1").arg(i));
-        a->setVisible(false);
-        connect(a, &QAction::triggered, this, [this, i] { recentZipChosen(i); });
-        m_mru[static_cast<std::size_t>(i)] = a;
-    }
-    m_mruBar = file->addSeparator();
-    m_mruBar->setObjectName(QStringLiteral("mnuFileBar5"));
-    m_mruBar->setVisible(false);
-    QAction* exit = file->addAction(QStringLiteral("E&xit"));
-    exit->setObjectName(QStringLiteral("mnuFileExit"));
-    connect(exit, &QAction::triggered, this, &QWidget::close);
-
-    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
-    tools->setObjectName(QStringLiteral("mnuTools"));
-    QAction* options = tools->addAction(QStringLiteral("&Options..."));
-    options->setObjectName(QStringLiteral("mnuToolsOptions"));
-    connect(options, &QAction::triggered, this, &frmMain::showOptions);
-}
-
-void frmMain::buildPopups()
-{
-    // They exist only as popups; no menu bar entry shows them.
-    m_mnuPop = new QMenu(QStringLiteral("Pop"), this);
-    m_mnuPop->setObjectName(QStringLiteral("mnuPop"));
-    const std::array<std::pair<const char*, QString>, 5> zipItems{{
-        {"mnuPopSortAsc", QStringLiteral("Sort Ascending")},
-        {"mnuPopSortDesc", QStringLiteral("Sort Descending")},
-        {"mnuPopDefaultAction", QStringLiteral("&Default Action")},
-        {"mnuPopTigerMap", QStringLiteral("&Tiger Map")},
-        {"mnuPopMapPointMap", QStringLiteral("&MapPoint Map")},
-    }};
-    const std::array<int, 5> zipCodes{4, 5, 1, 2, 3};
-    for (std::size_t i = 0; i < zipItems.size(); ++i) {
-        QAction* a = m_mnuPop->addAction(zipItems[i].second);
-        a->setObjectName(QString::fromLatin1(zipItems[i].first));
-        connect(a, &QAction::triggered, this, [this, code = zipCodes[i]] { ZipPopupChoice = code; });
-    }
-    m_mnuPop1 = new QMenu(QStringLiteral("Pop1"), this);
-    m_mnuPop1->setObjectName(QStringLiteral("mnuPop1"));
-    QAction* asc = m_mnuPop1->addAction(QStringLiteral("Sort Ascending"));
-    asc->setObjectName(QStringLiteral("mnuPop1SortAsc"));
-    connect(asc, &QAction::triggered, this, [this] { SortPopupChoice = 4; });
-    QAction* desc = m_mnuPop1->addAction(QStringLiteral("Sort Descending"));
-    desc->setObjectName(QStringLiteral("mnuPop1SortDesc"));
-    connect(desc, &QAction::triggered, this, [this] { SortPopupChoice = 5; });
-}
-
-void frmMain::buildZipBar()
-{
-    auto* bar = new QToolBar(QStringLiteral("Zip Bar"), this);
-    bar->setObjectName(QStringLiteral("Toolbar1"));
-    bar->setMovable(false);
-    m_zipBar = new QWidget(bar);
-    m_zipBar->setObjectName(QStringLiteral("Picture4"));
-    auto* row = new QHBoxLayout(m_zipBar);
-    row->setContentsMargins(4, 2, 4, 2);
-    row->addWidget(new QLabel(QStringLiteral("Current Zip:"), m_zipBar));
-    m_txtCurZip = new QLineEdit(m_zipBar);
-    m_txtCurZip->setObjectName(QStringLiteral("txtCurZip"));
-    m_txtCurZip->setMaximumWidth(90);
-    row->addWidget(m_txtCurZip);
-    row->addStretch();
-    bar->addWidget(m_zipBar);
-    addToolBar(Qt::TopToolBarArea, bar);
-}
-
-void frmMain::buildStatusBar()
-{
-    statusBar()->setObjectName(QStringLiteral("sbStatusBar"));
-    m_panelStatus = new QLabel(QStringLiteral("Status"), this);
-    m_panelStatus->setObjectName(QStringLiteral("Status"));
-    m_panelResults = new QLabel(this);
-    m_panelResults->setObjectName(QStringLiteral("Results"));
-    m_panelDate = new QLabel(this);
-    m_panelDate->setObjectName(QStringLiteral("panelDate"));
-    m_panelTime = new QLabel(this);
-    m_panelTime->setObjectName(QStringLiteral("panelTime"));
-    statusBar()->addWidget(m_panelStatus);
-    statusBar()->addWidget(m_panelResults, 1);
-    statusBar()->addPermanentWidget(m_panelDate);
-    statusBar()->addPermanentWidget(m_panelTime);
-    auto tick = [this] {
-        m_panelDate->setText(QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
-        m_panelTime->setText(QLocale::system().toString(QTime::currentTime(), QLocale::ShortFormat));
-    };
-    tick();
-    auto* clock = new QTimer(this);
-    connect(clock, &QTimer::timeout, this, tick);
-    clock->start(1000);
 }
 
 void frmMain::setResultsText(const QString& text)
@@ -188,11 +125,7 @@ void frmMain::recentZipChosen(int index)
     RunDefaultZipAction();
 }
 
-void frmMain::showOptions()
-{
-    frmOptions options(this);
-    options.exec();
-}
+// Child windows ------------------------------------------------------------------------------
 
 QWidget* frmMain::showChild(QWidget* child)
 {
@@ -225,8 +158,9 @@ QWidget* frmMain::findChildWindow(const QString& name) const
 
 QWidget* frmMain::activeChild() const
 {
-    QMdiSubWindow* sub = m_mdi->activeSubWindow();
-    return sub ? sub->widget() : nullptr;
+    // The current child stays the active one while another application has the focus.
+    QMdiSubWindow* sub = m_mdi->currentSubWindow();
+    return sub && sub->isVisible() ? sub->widget() : nullptr;
 }
 
 QList<QWidget*> frmMain::childWindows() const
@@ -255,6 +189,312 @@ void frmMain::CloseAllChildren()
             w->close();
     }
 }
+
+void frmMain::closeAllWindows()
+{
+    // Every loaded window but the main window, in load order, hidden ones included.
+    for (QMdiSubWindow* s : m_mdi->subWindowList(QMdiArea::CreationOrder)) {
+        QPointer<QMdiSubWindow> sub = s;
+        if (sub)
+            sub->close();
+    }
+    for (const QPointer<QWidget> w : QApplication::topLevelWidgets()) {
+        if (!w || w == this || qobject_cast<QMenu*>(w) || w->windowType() == Qt::Popup ||
+            w->windowType() == Qt::ToolTip || w->objectName().isEmpty() ||
+            w->objectName().startsWith(QStringLiteral("qt_")))
+            continue;
+        w->close();
+    }
+}
+
+void frmMain::closeActiveChild()
+{
+    if (QMdiSubWindow* sub = m_mdi->currentSubWindow())
+        sub->close();
+}
+
+void frmMain::runModal(QWidget* window)
+{
+    if (!window)
+        return;
+    QPointer<QWidget> guard = window;
+    if (auto* dialog = qobject_cast<QDialog*>(window)) {
+        dialog->setParent(this, dialog->windowFlags() | Qt::Dialog);
+        dialog->exec();
+        if (guard)
+            guard->deleteLater();
+        return;
+    }
+    window->setParent(this, Qt::Dialog);
+    window->setWindowModality(Qt::ApplicationModal);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QEventLoop loop;
+    connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
+    window->show();
+    loop.exec();
+}
+
+// Command routing ----------------------------------------------------------------------------
+
+void frmMain::forward(const std::function<bool(ChildCommands&)>& operation)
+{
+    auto* child = dynamic_cast<ChildCommands*>(activeChild());
+    if (!child)
+        return;
+    // Whatever the child does with the command, a failure has no effect here.
+    try {
+        (void)operation(*child);
+    } catch (...) {
+    }
+}
+
+void frmMain::newPicture()
+{
+    openChild(QStringLiteral("frmDocument"));
+}
+
+void frmMain::pageSetup()
+{
+    runModal(createWindow(QStringLiteral("frmPageSetup")));
+    forward([](ChildCommands& c) { return c.fSetupComplete(); });
+}
+
+void frmMain::fileOpen()
+{
+    try {
+        FileDialogService& dlg = fileDialog();
+        dlg.FileName.clear();
+        dlg.DialogTitle = QStringLiteral("vellZip Manager - Open");
+        dlg.DefaultExt = QStringLiteral(".exp");
+        dlg.Filter = QStringLiteral("Export Options (*.exp)|*.exp|Saved Maps (*.bmp;*.jpg)|*.bmp;*.jpg");
+        if (!dlg.ShowOpen(this))
+            return;
+        QString name = dlg.FileName;
+        if (name.isEmpty())
+            return;
+        if (name.size() <= 4)
+            name += QStringLiteral(".exp");
+        const QString ending = name.right(4);
+        const QString upper = ending.toUpper();
+        if (upper == QStringLiteral(".EXP")) {
+            if (QWidget* wizard = openChild(QStringLiteral("frmExportWiz")))
+                QMetaObject::invokeMethod(wizard, "OpenFile", Q_ARG(QString, name));
+        } else if (upper == QStringLiteral(".BMP") || upper == QStringLiteral(".JPG")) {
+            newPicture();
+            forward([&name](ChildCommands& c) { return c.LoadPic(name); });
+        } else {
+            ShowMessage(QStringLiteral("Unrecognized file type - ") + ending, 2);
+        }
+    } catch (...) {
+    }
+}
+
+void frmMain::fileSave()
+{
+    auto* child = dynamic_cast<ChildCommands*>(activeChild());
+    if (!child)
+        return;
+    try {
+        QString filter;
+        if (!child->fGetFilter(filter))
+            return;
+        if (filter == QStringLiteral("*")) {
+            (void)child->fSave(QString());
+            return;
+        }
+        if (filter.isEmpty())
+            filter = QStringLiteral("All Files (*.*)|*.*");
+        FileDialogService& dlg = fileDialog();
+        dlg.FileName.clear();
+        dlg.DialogTitle = QStringLiteral("vellZip Manager - Save As");
+        dlg.DefaultExt = QStringLiteral(".jpg");
+        dlg.Filter = filter;
+        // The save dialog asks before an existing file is overwritten.
+        if (!dlg.ShowSave(this) || dlg.FileName.isEmpty())
+            return;
+        (void)child->fSave(dlg.FileName);
+    } catch (...) {
+    }
+}
+
+void frmMain::zoomChanged(int value)
+{
+    m_txtZoom->setText(QString::number(value));
+    double miles = value;
+    forward([&miles](ChildCommands& c) { return c.Zoom(miles); });
+}
+
+void frmMain::stepZoom(int delta)
+{
+    if (!activeChild())
+        return;
+    m_slZoom->setValue(qBound(m_slZoom->minimum(), m_slZoom->value() + delta, m_slZoom->maximum()));
+}
+
+// ZIP bar search -----------------------------------------------------------------------------
+
+void frmMain::fileInHistory(const QString& text)
+{
+    const QSignalBlocker block(m_zipCombo);
+    const int found = m_zipCombo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (found >= 0)
+        m_zipCombo->removeItem(found);
+    else if (m_zipCombo->count() >= kHistoryLimit)
+        m_zipCombo->removeItem(m_zipCombo->count() - 1);
+    m_zipCombo->insertItem(0, text);
+    m_zipCombo->setCurrentIndex(0);
+    m_zipCombo->setEditText(text);
+}
+
+void frmMain::FindZipCode()
+{
+    const QString text = m_zipCombo->currentText();
+    if (!fmt::trimBlanks(text).isEmpty())
+        fileInHistory(text);
+    if (data::ValidateZipCode(ctx().connections.ZipDB.get(), text, messages())) {
+        ctx().state.CurrentZip = text;
+        runCommand(QStringLiteral("GenerateReport"),
+                   {{QStringLiteral("zip"), text}, {QStringLiteral("template"), QStringLiteral("details.htm")}});
+        return;
+    }
+    ctx().state.FindText = text;
+    if (QWidget* finder = findChildWindow(QStringLiteral("frmZipFind"))) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(finder->parentWidget()))
+            m_mdi->setActiveSubWindow(sub);
+        QMetaObject::invokeMethod(finder, "ForceUpdate");
+        return;
+    }
+    openChild(QStringLiteral("frmZipFind"));
+}
+
+void frmMain::showZipFinder()
+{
+    QWidget* finder = findChildWindow(QStringLiteral("frmZipFind"));
+    if (finder) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(finder->parentWidget()))
+            m_mdi->setActiveSubWindow(sub);
+    } else {
+        finder = openChild(QStringLiteral("frmZipFind"));
+    }
+    if (finder)
+        finder->setFocus();
+}
+
+// Reports, data, tools -----------------------------------------------------------------------
+
+void frmMain::reportChosen(int index)
+{
+    // The entry shows the name up to its first dot; the file it was listed for is what opens.
+    const QString file = m_rptFiles[static_cast<std::size_t>(index)];
+    if (file.isEmpty())
+        return;
+    openChild(QStringLiteral("frmRptViewer"),
+              {{QStringLiteral("ReportFile"), ctx().appFolder + QStringLiteral("Reports/") + file}});
+}
+
+void frmMain::moreReports()
+{
+    if (QWidget* list = findChildWindow(QStringLiteral("frmReportList"))) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(list->parentWidget()))
+            m_mdi->setActiveSubWindow(sub);
+        return;
+    }
+    openChild(QStringLiteral("frmReportList"));
+}
+
+void frmMain::openTable(const QString& table)
+{
+    openChild(QStringLiteral("frmDatabase"), {{QStringLiteral("frmDbTableName"), table},
+                                              {QStringLiteral("frmWhereClause"), QString()},
+                                              {QStringLiteral("frmDbName"), ctx().state.ZipWorkPath}});
+}
+
+void frmMain::openGeographyTable()
+{
+    const QString zip = ctx().state.CurrentZip;
+    if (zip.isEmpty()) {
+        ShowMessage(QStringLiteral("Please select a Zip Code before viewing this table"), 1);
+        return;
+    }
+    openChild(QStringLiteral("frmDatabase"),
+              {{QStringLiteral("frmDbTableName"), QStringLiteral("ShapeQry")},
+               {QStringLiteral("frmWhereClause"), QStringLiteral(" where ZipCode = ") + data::SqlQuote(zip)},
+               {QStringLiteral("frmDbName"), ctx().state.ZipShapePath}});
+}
+
+void frmMain::mapPointMaps()
+{
+    if (ctx().state.MapPointAvailable) {
+        openChild(QStringLiteral("DlgMap"));
+        return;
+    }
+    ShowMessage(QStringLiteral("You must first acquire a valid MapPoint license\r\n"
+                               "from Microsoft or your software vendor\r\n"
+                               "before using this feature"),
+                1);
+}
+
+void frmMain::compactDatabase()
+{
+    const QString text = QStringLiteral("Please make sure you have a backup of your database located\r\n at ") +
+                         ctx().state.ZipWorkPath +
+                         QStringLiteral(".  This may take several minutes on slower machines.\r\nClick OK when ready.");
+    if (ShowMessage(text, 1, msgstyle::OkCancel) == msganswer::Ok)
+        runCommand(QStringLiteral("CompactDatabase"));
+}
+
+void frmMain::showOptions()
+{
+    frmOptions options(this);
+    options.exec();
+}
+
+void frmMain::showAbout()
+{
+    frmAbout about(this);
+    about.exec();
+}
+
+// Web pages and help -------------------------------------------------------------------------
+
+void frmMain::openWebPage(const QString& valueName, const QString& defaultPage)
+{
+    // The maker's pages are settings; by default they are the help pages shipped with the program.
+    QString address = app::vellRegMgr(settings()).GetText(valueName);
+    if (fmt::trimBlanks(address).isEmpty())
+        address = QUrl::fromLocalFile(ctx().appFolder + QStringLiteral("help/") + defaultPage).toString();
+    openChild(QStringLiteral("frmBrowser"), {{QStringLiteral("StartingAddress"), address}});
+}
+
+void frmMain::helpContents(const QString& anchor)
+{
+    const QString helpFile = ctx().appFolder + kHelpFile;
+    if (!QFileInfo::exists(helpFile)) {
+        messages().messageBox(
+            QStringLiteral("Unable to display Help Contents. There is no Help associated with this project."),
+            windowTitle(), msgstyle::Information);
+        return;
+    }
+    QUrl url = QUrl::fromLocalFile(helpFile);
+    if (!anchor.isEmpty())
+        url.setFragment(anchor);
+    openChild(QStringLiteral("frmBrowser"), {{QStringLiteral("StartingAddress"), url.toString()}});
+}
+
+void frmMain::contextHelp()
+{
+    // A window's help context is its "HelpContextID" property; a window without one opens the
+    // help at its own section, the main window at the contents.
+    const QWidget* child = activeChild();
+    const QWidget* source = child ? child : this;
+    const int context = source->property("HelpContextID").toInt();
+    if (context > 0)
+        helpContents(QStringLiteral("context%1").arg(context));
+    else
+        helpContents(child ? child->objectName() : QString());
+}
+
+// Unloading ----------------------------------------------------------------------------------
 
 void frmMain::closeEvent(QCloseEvent* event)
 {
