@@ -97,7 +97,9 @@ void frmRptBrowser::showEvent(QShowEvent* event)
     RestoreWindowPosition(this);
     if (!m_startingAddress.isEmpty()) {
         startBusyTimer();
-        m_view->load(QUrl::fromUserInput(m_startingAddress));
+        // Busy from the request on; the view reports the start of loading only later.
+        m_loading = true;
+        m_view->load(QUrl::fromLocalFile(m_startingAddress));
     }
 }
 
@@ -132,7 +134,7 @@ void frmRptBrowser::toolClicked(QAction* action)
     else if (key == u"Refresh")
         m_view->reload();
     else if (key == u"Home")
-        m_view->load(QUrl::fromUserInput(m_startingAddress));
+        m_view->load(QUrl::fromLocalFile(m_startingAddress));
     else if (key == u"Stop") {
         m_timer->stop();
         m_view->stop();
