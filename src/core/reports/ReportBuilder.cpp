@@ -85,18 +85,32 @@ bool isNumber(const QVariant& v)
     }
 }
 
-int compareValues(const QVariant& a, const QVariant& b)
+/// A sort value read once per row, so that comparing needs no conversion.
+struct SortValue
 {
-    const bool nullA = !a.isValid() || a.isNull();
-    const bool nullB = !b.isValid() || b.isNull();
-    if (nullA || nullB)
-        return nullA == nullB ? 0 : (nullA ? -1 : 1);
-    if (isNumber(a) && isNumber(b)) {
-        const double x = a.toDouble();
-        const double y = b.toDouble();
-        return x < y ? -1 : (x > y ? 1 : 0);
+    enum Kind { Null, Number, Text } kind = Null;
+    double number = 0;
+    QString text;
+
+    static SortValue of(const QVariant& v)
+    {
+        if (!v.isValid() || v.isNull())
+            return {};
+        if (isNumber(v))
+            return {Number, v.toDouble(), {}};
+        return {Text, 0, cellText(v)};
     }
-    return QString::compare(cellText(a), cellText(b), Qt::CaseInsensitive);
+};
+
+int compareValues(const SortValue& a, const SortValue& b)
+{
+    if (a.kind == SortValue::Null || b.kind == SortValue::Null)
+        return a.kind == b.kind ? 0 : (a.kind == SortValue::Null ? -1 : 1);
+    if (a.kind == SortValue::Number && b.kind == SortValue::Number)
+        return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+    const QString x = a.kind == SortValue::Number ? fmt::general(a.number) : a.text;
+    const QString y = b.kind == SortValue::Number ? fmt::general(b.number) : b.text;
+    return QString::compare(x, y, Qt::CaseInsensitive);
 }
 
 Result<Pattern> compilePattern(const QString& text, const RowSource& source)
@@ -239,7 +253,7 @@ Result<std::vector<ReportRow>> buildReportRows(const ReportDefinition& def, cons
     struct Entry
     {
         ReportRow row;
-        std::vector<QVariant> keys;
+        std::vector<SortValue> keys;
     };
     std::vector<Entry> entries;
     QSet<QString> seen;
@@ -269,11 +283,17 @@ Result<std::vector<ReportRow>> buildReportRows(const ReportDefinition& def, cons
         }
         e.keys.reserve(sorts.size());
         for (const auto& s : sorts)
-            e.keys.push_back(source.value(s.first));
+            e.keys.push_back(SortValue::of(source.value(s.first)));
         entries.push_back(std::move(e));
     }
 
-    std::stable_sort(entries.begin(), entries.end(), [&sorts](const Entry& a, const Entry& b) {
+    // Sorting positions moves ints instead of whole rows.
+    std::vector<int> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    std::stable_sort(order.begin(), order.end(), [&sorts, &entries](int x, int y) {
+        const Entry& a = entries[static_cast<std::size_t>(x)];
+        const Entry& b = entries[static_cast<std::size_t>(y)];
         for (std::size_t k = 0; k < sorts.size(); ++k) {
             const int c = compareValues(a.keys[k], b.keys[k]);
             if (c != 0)
@@ -284,8 +304,8 @@ Result<std::vector<ReportRow>> buildReportRows(const ReportDefinition& def, cons
 
     std::vector<ReportRow> out;
     out.reserve(entries.size());
-    for (Entry& e : entries)
-        out.push_back(std::move(e.row));
+    for (int i : order)
+        out.push_back(std::move(entries[static_cast<std::size_t>(i)].row));
     return out;
 }
 

@@ -1,0 +1,124 @@
+#include "Bench.h"
+
+#include "app/AppFolder.h"
+#include "common/MessageSink.h"
+#include "data/ColumnCatalog.h"
+#include "data/Database.h"
+#include "data/RecordSet.h"
+#include "reports/ReportBuilder.h"
+#include "reports/ReportGenerator.h"
+#include "gui/reports/ReportPagePainter.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+class QuietSink : public vz::MessageSink
+{
+public:
+    int messageBox(const QString& text, const QString&, int) override
+    {
+        std::printf("  message: %s\n", qPrintable(text));
+        return vz::msganswer::Cancel;
+    }
+};
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+vz::data::DatabasePtr openMaster()
+{
+    auto db = vz::data::Database::open(vz::app::defaultDataFolder() + "vellZipMaster.db",
+                                       vz::data::Database::Mode::ReadOnly);
+    if (!db) {
+        std::printf("  cannot open the default master database: %s\n", qPrintable(db.error().description));
+        return nullptr;
+    }
+    return *db;
+}
+
+/// GenerateReport for details.htm and ZIP 89101, file written and removed each time.
+void benchTemplateReport()
+{
+    auto db = openMaster();
+    if (!db)
+        return;
+    auto catalog = vz::data::ColumnCatalog::build(*db);
+    if (!catalog)
+        return;
+    QTemporaryDir dir;
+    const QString home = dir.path() + "/";
+    QDir().mkpath(home + "templates");
+    QDir().mkpath(home + "Reports");
+    QFile::copy(vz::app::resourceFolder() + "templates/details.htm", home + "templates/details.htm");
+
+    QuietSink sink;
+    vz::reports::ReportRequest request;
+    request.zip = "89101";
+    request.templateName = "details.htm";
+    request.appFolder = home;
+
+    // The first run prepares the statement; the figure is for the runs after it.
+    auto first = vz::reports::GenerateReport(request, db.get(), *catalog, sink);
+    QFile::remove(first.filePath);
+    constexpr int kRuns = 200;
+    const auto start = Clock::now();
+    for (int i = 0; i < kRuns; ++i) {
+        auto out = vz::reports::GenerateReport(request, db.get(), *catalog, sink);
+        QFile::remove(out.filePath);
+    }
+    std::printf("GenerateReport details.htm (89101, file written): %.3f ms/report (first run %s)\n",
+                msSince(start) / kRuns, first.kind == vz::reports::ReportOutcome::Written ? "written" : "FAILED");
+}
+
+/// The standard report "ZIP Codes by State" over every state: tables read, rows built, pages laid
+/// out, and one page drawn.
+void benchStandardReport()
+{
+    auto db = openMaster();
+    if (!db)
+        return;
+    auto def = vz::reports::loadReportDefinition(vz::app::resourceFolder() + "Reports/ZipCodesByState.rpt");
+    if (!def) {
+        std::printf("  %s\n", qPrintable(def.error().description));
+        return;
+    }
+    const auto start = Clock::now();
+    std::vector<vz::data::RecordSet> sets;
+    for (const QString& t : def->tables)
+        sets.push_back(db->query("Select * From [" + t + "]").value_or(vz::data::RecordSet()));
+    const double read = msSince(start);
+    vz::reports::ReportTables tables;
+    for (qsizetype i = 0; i < def->tables.size(); ++i)
+        tables.emplace_back(def->tables[i], &sets[static_cast<std::size_t>(i)]);
+    const auto buildStart = Clock::now();
+    auto rows = vz::reports::buildReportRows(*def, tables, std::nullopt);
+    const double build = msSince(buildStart);
+    if (!rows)
+        return;
+    const auto pageStart = Clock::now();
+    const auto doc = vz::reports::paginate(*def, *rows, vz::reports::linesPerPage(false), QDate::currentDate());
+    const double pages = msSince(pageStart);
+    const double total = msSince(start);
+    const auto drawStart = Clock::now();
+    const QImage page = vz::gui::ReportPagePainter::render(doc, 0);
+    const double draw = msSince(drawStart);
+    std::printf("ZipCodesByState, all states: %d rows, %zu pages; read %.1f ms, rows %.1f ms, pages %.1f ms, "
+                "total %.1f ms; one page drawn %.1f ms (%dx%d)\n",
+                doc.rowCount, doc.pages.size(), read, build, pages, total, draw, page.width(), page.height());
+}
+
+} // namespace
+
+VZ_BENCH(reports_template, benchTemplateReport)
+VZ_BENCH(reports_standard, benchStandardReport)
