@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -98,6 +99,7 @@ private slots:
     void pickFillsLookupTarget();
     void pickRunsDefaultAction();
     void pickWithoutRowAsksForOne();
+    void throughTheZipBarAndToolbar();
 
 private:
     gui::frmZipFind* openFinder(const QString& findText);
@@ -417,6 +419,52 @@ void TestFinder::pickWithoutRowAsksForOne()
     QCOMPARE(gui::messages().shown().at(0).text, QStringLiteral("Please Select a Zip Code or Click [Cancel]"));
     QVERIFY(m_reports.isEmpty());
     QVERIFY(gui::mainWindow()->findChildWindow("frmZipFind"));
+}
+
+void TestFinder::throughTheZipBarAndToolbar()
+{
+    gui::frmMain* main = gui::mainWindow();
+    auto* combo = main->findChild<QComboBox*>("ZipCombo");
+    auto* find = main->findChild<QPushButton*>("CmdFind");
+    QVERIFY(combo && find);
+
+    combo->setEditText("reno, nv");
+    QTest::mouseClick(find, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    m_finder = qobject_cast<gui::frmZipFind*>(main->activeChild());
+    QVERIFY(m_finder);
+    QCOMPARE(m_finder->findChild<QLineEdit*>("txtCity")->text(), QStringLiteral("reno, nv"));
+    QCOMPARE(cell(grid(), 0, "ZipCode"), QStringLiteral("89501"));
+
+    // A second search from the ZIP bar reaches the open finder.
+    combo->setEditText("washoe");
+    QTest::mouseClick(find, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(main->activeChild(), m_finder.data());
+    QCOMPARE(main->mdiArea()->subWindowList().size(), 1);
+    QCOMPARE(m_finder->lastSearch(), QStringLiteral("washoe"));
+    QCOMPARE(cell(grid(), 0, "CityName"), QStringLiteral("Washoe Valley"));
+
+    auto* sortDesc = main->findChild<QAction*>("tbButtonSortDescending");
+    QVERIFY(sortDesc);
+    grid()->setCurrentIndex(grid()->model()->index(0, 0));
+    sortDesc->trigger();
+    QVERIFY(m_finder->querySql().endsWith(" order by [ZipCode] Desc"));
+    const QString zip = cell(grid(), 0, "ZipCode");
+
+    // The toolbar's Find brings the same finder back without searching again.
+    auto* toolbarFind = main->findChild<QAction*>("tbButtonFind");
+    QVERIFY(toolbarFind);
+    toolbarFind->trigger();
+    QCoreApplication::processEvents();
+    QVERIFY(m_finder->querySql().endsWith(" Desc"));
+
+    QTest::mouseClick(m_finder->findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(gui::ctx().state.CurrentZip, zip);
+    QCOMPARE(m_reports, QStringList{zip + "|details.htm"});
+    QVERIFY(!main->findChildWindow("frmZipFind"));
 }
 
 QTEST_MAIN(TestFinder)

@@ -48,6 +48,8 @@ private slots:
     void keysMoveTheRows();
     void doubleClickPicksAndCloses_data();
     void doubleClickPicksAndCloses();
+    void throughTheDataMenu_data();
+    void throughTheDataMenu();
 
 private:
     gui::frmDatabase* openBrowser(const QString& table, const QString& where = {});
@@ -320,6 +322,35 @@ void TestTableBrowser::doubleClickPicksAndCloses()
     QFETCH(QString, zip);
     QCOMPARE(m_reports, QStringList{zip + "|details.htm"});
     QVERIFY(!gui::mainWindow()->findChildWindow("frmDatabase"));
+    QVERIFY(gui::messages().shown().isEmpty());
+}
+
+void TestTableBrowser::throughTheDataMenu_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("register") << "mnuDataZipPro" << "select * from [ZipPro] ";
+    QTest::newRow("racial") << "mnuDataDemoRacial" << "select * from [ZipDemographic] ";
+    QTest::newRow("household") << "mnuDataDemoHousehold" << "select * from [ZipHousehold] ";
+    QTest::newRow("income") << "mnuDataDemoHIncome" << "select * from [Household Income] ";
+    QTest::newRow("housing") << "mnuDataDemoHousing" << "select * from [Household and Housing] ";
+    QTest::newRow("population") << "mnuDataDemoPopAge" << "select * from [Population and Age] ";
+    QTest::newRow("geography") << "mnuDataShapeDB" << "select * from [ShapeQry]  where ZipCode = '89501'";
+}
+
+void TestTableBrowser::throughTheDataMenu()
+{
+    QFETCH(QString, item);
+    gui::SetCurrentZip("89501");
+    auto* action = gui::mainWindow()->findChild<QAction*>(item);
+    QVERIFY(action);
+    action->trigger();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    auto* w = qobject_cast<gui::frmDatabase*>(gui::mainWindow()->activeChild());
+    QVERIFY(w);
+    QTEST(w->querySql(), "sql");
+    QVERIFY(w->windowTitle().startsWith("vellZip Manager - "));
     QVERIFY(gui::messages().shown().isEmpty());
 }
 
