@@ -1,0 +1,491 @@
+#include "dlgDistance.h"
+
+#include "app/AppContext.h"
+#include "app/AppRoutines.h"
+#include "app/BusyCursor.h"
+#include "app/FileDialogService.h"
+#include "app/MessageService.h"
+#include "app/WindowPosition.h"
+#include "app/WindowRegistry.h"
+#include "app/frmMain.h"
+#include "common/Formats.h"
+#include "geo/Geodesy.h"
+#include "geo/RadiusExport.h"
+#include "geo/RadiusSearch.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace vz::gui {
+namespace {
+
+constexpr double kPi = 3.14159265358979;
+constexpr int kCompassPixels = 120;
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// Compass user scale: x from -100 (left) to 100 (right), y from 100 (top) to -100 (bottom).
+QPointF toPixels(double x, double y)
+{
+    return {(x + 100.0) / 200.0 * kCompassPixels, (100.0 - y) / 200.0 * kCompassPixels};
+}
+
+bool hasCoordinates(const data::ZipLocation& location)
+{
+    return location.Latitude != 0.0 && location.Longitude != 0.0;
+}
+
+QLabel* makeLabel(const QString& name, const QString& toolTip = {})
+{
+    auto* label = new QLabel;
+    label->setObjectName(name);
+    label->setToolTip(toolTip);
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Sunken);
+    label->setMinimumWidth(150);
+    return label;
+}
+
+QLineEdit* makeBox(const QString& name, const QString& toolTip)
+{
+    auto* box = new QLineEdit;
+    box->setObjectName(name);
+    box->setToolTip(toolTip);
+    return box;
+}
+
+QPushButton* makeButton(const QString& name, const QString& caption, const QString& toolTip)
+{
+    auto* button = new QPushButton(caption);
+    button->setObjectName(name);
+    button->setToolTip(toolTip);
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+dlgDistance::dlgDistance(QWidget* parent)
+    : QWidget(parent)
+    , m_db(ctx().connections.ZipDB)
+{
+    setObjectName(QStringLiteral("dlgDistance"));
+    setWindowTitle(QStringLiteral("vellZip Manager - Distance Calculator"));
+    setBorderStyle(this, FixedDialog);
+    buildUi();
+
+    connect(m_txtSource, &QLineEdit::textChanged, this, [this] { zipChanged(0); });
+    connect(m_txtDest, &QLineEdit::textChanged, this, [this] { zipChanged(1); });
+    for (int i = 0; i < 2; ++i)
+        connect(m_cmdLookup[static_cast<std::size_t>(i)], &QPushButton::clicked, this, [this, i] { lookupClicked(i); });
+    connect(m_cmdCompute, &QPushButton::clicked, this, &dlgDistance::computeClicked);
+    connect(m_cmdExport, &QPushButton::clicked, this, &dlgDistance::exportClicked);
+    connect(m_cancelButton, &QPushButton::clicked, this, &dlgDistance::closeClicked);
+
+    drawCompass();
+}
+
+dlgDistance::~dlgDistance()
+{
+    // The finder must not write into a box that is gone.
+    QObject*& target = ctx().state.ZipLookupTarget;
+    if (target == m_txtSource || target == m_txtDest)
+        target = nullptr;
+}
+
+void dlgDistance::buildUi()
+{
+    m_txtSource = makeBox(QStringLiteral("txtSource"), QStringLiteral("Source Zip Code"));
+    m_txtDest = makeBox(QStringLiteral("txtDest"), QStringLiteral("Destination Zip Code"));
+    m_txtRadius = makeBox(QStringLiteral("txtRadius"), QStringLiteral("Search Radius"));
+    for (std::size_t i = 0; i < m_cmdLookup.size(); ++i) {
+        m_cmdLookup[i] = makeButton(QStringLiteral("cmdLookup_%1").arg(i), QStringLiteral("..."),
+                                    QStringLiteral("Zip Code Lookup"));
+        m_cmdLookup[i]->setMaximumWidth(30);
+    }
+    m_lblSource = makeLabel(QStringLiteral("lblSource"));
+    m_lblDest = makeLabel(QStringLiteral("lblDest"));
+    m_lblDistance = makeLabel(QStringLiteral("lblDistance"), QStringLiteral("Distance between Zip Code Centers"));
+    m_lblDirection = makeLabel(QStringLiteral("lblDirection"),
+                               QStringLiteral("Bearing From Source Zip Code to Destination Zip Code"));
+    m_lblTotRadius = new QLabel;
+    m_lblTotRadius->setObjectName(QStringLiteral("lblTotRadius"));
+    m_dPic = new QLabel;
+    m_dPic->setObjectName(QStringLiteral("dPic"));
+    m_dPic->setToolTip(QStringLiteral("Direction"));
+    m_dPic->setFixedSize(kCompassPixels, kCompassPixels);
+    m_cmdCompute =
+        makeButton(QStringLiteral("cmdCompute"), QStringLiteral("Compute"),
+                   QStringLiteral("Compute Distances and retrieve Nearby Zip Codes"));
+    m_cancelButton = makeButton(QStringLiteral("CancelButton"), QStringLiteral("&Close"), QStringLiteral("Close Window"));
+    m_cmdExport = makeButton(QStringLiteral("cmdExport"), QStringLiteral("Export"),
+                             QStringLiteral("Export Zip Codes found within Radius"));
+    m_cmdExport->setEnabled(false);
+    m_list1 = new QListWidget;
+    m_list1->setObjectName(QStringLiteral("List1"));
+    m_list1->setToolTip(QStringLiteral("Zip Codes Found Within Radius"));
+    // Sorted as text: the zero-padded distances put the nearest first.
+    m_list1->setSortingEnabled(true);
+    QFont fixedFont(QStringLiteral("Monospace"));
+    fixedFont.setStyleHint(QFont::TypeWriter);
+    m_list1->setFont(fixedFont);
+
+    auto* zips = new QGroupBox(QStringLiteral(" Zip Codes "));
+    auto* zipGrid = new QGridLayout(zips);
+    zipGrid->addWidget(new QLabel(QStringLiteral("Starting Zip Code:")), 0, 0);
+    zipGrid->addWidget(m_txtSource, 0, 1);
+    zipGrid->addWidget(m_cmdLookup[0], 0, 2);
+    zipGrid->addWidget(m_lblSource, 0, 3);
+    zipGrid->addWidget(new QLabel(QStringLiteral("Destination Zip:")), 1, 0);
+    zipGrid->addWidget(m_txtDest, 1, 1);
+    zipGrid->addWidget(m_cmdLookup[1], 1, 2);
+    zipGrid->addWidget(m_lblDest, 1, 3);
+    zipGrid->addWidget(new QLabel(QStringLiteral("Distance:")), 2, 0);
+    zipGrid->addWidget(m_lblDistance, 2, 1, 1, 3);
+    zipGrid->addWidget(new QLabel(QStringLiteral("Direction:")), 3, 0);
+    zipGrid->addWidget(m_lblDirection, 3, 1, 1, 3);
+    zipGrid->addWidget(m_dPic, 0, 4, 4, 1);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(m_cmdCompute);
+    buttons->addWidget(m_cancelButton);
+    buttons->addStretch();
+    zipGrid->addLayout(buttons, 0, 5, 4, 1);
+
+    auto* radius = new QGroupBox(QStringLiteral(" Find Zip Codes in a Radius "));
+    auto* radiusGrid = new QGridLayout(radius);
+    radiusGrid->addWidget(new QLabel(QStringLiteral("Search Radius:")), 0, 0);
+    radiusGrid->addWidget(m_txtRadius, 0, 1);
+    radiusGrid->addWidget(m_lblTotRadius, 0, 2);
+    radiusGrid->addWidget(m_cmdExport, 0, 3);
+    radiusGrid->addWidget(m_list1, 1, 0, 1, 4);
+
+    auto* warning = new QGroupBox(QStringLiteral(" Warning!! "));
+    auto* warningLayout = new QVBoxLayout(warning);
+    auto* warningText = new QLabel(
+        QStringLiteral("All calculations are estimates computed using the approximate geographic center of each zip "
+                       "code.  Distances are computed using a 'line of flight' or 'Great Circle' method and do not "
+                       "represent driving distances."));
+    warningText->setWordWrap(true);
+    warningLayout->addWidget(warningText);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(zips);
+    layout->addWidget(radius, 1);
+    layout->addWidget(warning);
+}
+
+void dlgDistance::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Only now is the window inside its MDI frame, which is what carries the position.
+    if (!m_positionRestored) {
+        m_positionRestored = true;
+        RestoreWindowPosition(this);
+    }
+}
+
+void dlgDistance::closeEvent(QCloseEvent* event)
+{
+    if (m_runningExport) {
+        // Closing mid-export would pull the window from under the loop: stop it instead.
+        m_runningExport->requestCancel();
+        event->ignore();
+        return;
+    }
+    SaveWindowPosition(this);
+    m_db.reset();
+    QWidget::closeEvent(event);
+}
+
+void dlgDistance::closeClicked()
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->close();
+    else
+        close();
+}
+
+bool dlgDistance::fCopy()
+{
+    CopyActiveControl();
+    return true;
+}
+
+bool dlgDistance::fCut()
+{
+    return fCopy();
+}
+
+bool dlgDistance::fPaste()
+{
+    PasteIntoActiveControl();
+    return true;
+}
+
+bool dlgDistance::connectionUsable()
+{
+    if (m_db)
+        return true;
+    showError(3709, QStringLiteral("The connection cannot be used to perform this operation. It is either closed or "
+                                   "invalid in this context."));
+    return false;
+}
+
+void dlgDistance::showError(int number, const QString& description)
+{
+    messages().restoreCursor();
+    ShowMessage(QStringLiteral("Database Error ") + QString::number(number) + kCrLf + description, 2);
+}
+
+void dlgDistance::zipChanged(int index)
+{
+    QLineEdit* box = index == 0 ? m_txtSource : m_txtDest;
+    QLabel* label = index == 0 ? m_lblSource : m_lblDest;
+    data::ZipLocation& location = index == 0 ? m_source : m_dest;
+    const QString zip = fmt::trimBlanks(box->text());
+
+    label->clear();
+    if (zip.size() != 5) {
+        // The location follows the box, so that no result is computed for a code no longer shown.
+        location = data::ZipLocation{zip, {}, {}, 0.0, 0.0};
+        return;
+    }
+    if (!connectionUsable())
+        return;
+    const auto found = geo::lookupZipLocation(*m_db, zip, location);
+    if (!found) {
+        location = data::ZipLocation{zip, {}, {}, 0.0, 0.0};
+        showError(found.error().number, found.error().description);
+        return;
+    }
+    if (!*found)
+        return;
+    if (index == 0)
+        AddRecentZip(zip);
+    label->setText(fmt::trimBlanks(location.MajorCity) + QStringLiteral(", ") + location.State);
+}
+
+void dlgDistance::lookupClicked(int index)
+{
+    ctx().state.ZipLookupTarget = index == 0 ? m_txtSource : m_txtDest;
+    frmMain* main = mainWindow();
+    if (!main)
+        return;
+    QWidget* finder = main->findChildWindow(QStringLiteral("frmZipFind"));
+    if (!finder) {
+        main->openChild(QStringLiteral("frmZipFind"));
+        return;
+    }
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(finder->parentWidget()))
+        main->mdiArea()->setActiveSubWindow(sub);
+    finder->show();
+}
+
+void dlgDistance::computeClicked()
+{
+    drawCompass();
+    m_list1->clear();
+
+    // Two empty boxes are not "the same ZIP code": they fall through to the messages below.
+    if (!m_source.ZipCode.isEmpty() && m_source.ZipCode == m_dest.ZipCode) {
+        m_lblDistance->setText(QStringLiteral("0 miles"));
+        m_lblDirection->setText(QStringLiteral("0\u00B0"));
+        return;
+    }
+
+    BusyCursor busy;
+    m_cmdExport->setEnabled(false);
+    int count = 0;
+
+    const double radius = fmt::numericValue(m_txtRadius->text());
+    if (radius > 0.0) {
+        if (!connectionUsable())
+            return;
+        QStringList results;
+        const auto n = geo::RadiusSearch(*m_db, m_source.ZipCode, radius, results);
+        if (!n) {
+            m_lblDirection->clear();
+            m_lblDistance->clear();
+            m_lblTotRadius->clear();
+            if (n.error().number == 6)
+                ShowMessage(QStringLiteral("The search radius is too large."), 1);
+            else
+                showError(n.error().number, n.error().description);
+            return;
+        }
+        count = *n;
+        if (count < 1) {
+            m_lblTotRadius->clear();
+            data::ShowNoInfoMessage(messages());
+            m_lblDirection->clear();
+            m_lblDistance->clear();
+            return;
+        }
+        m_list1->addItems(results);
+    }
+
+    if (count < 1) {
+        m_lblTotRadius->clear();
+    } else {
+        m_cmdExport->setEnabled(true);
+        m_lblTotRadius->setText(QString::number(count) + QStringLiteral(" found"));
+    }
+
+    const bool allCoordinates = hasCoordinates(m_source) && hasCoordinates(m_dest);
+    double distance = 0.0;
+    if (!m_txtDest->text().isEmpty()) {
+        if (fmt::trimBlanks(m_txtSource->text()).isEmpty() || fmt::trimBlanks(m_txtDest->text()).isEmpty()) {
+            ShowMessage(QStringLiteral("Please select two valid zip codes before performing distance calculations"), 1);
+        } else if (allCoordinates) {
+            distance = geo::calcDistance(m_source.Latitude, m_source.Longitude, m_dest.Latitude, m_dest.Longitude);
+            if (distance == 0.0) {
+                m_lblDistance->setText(QStringLiteral("0 miles"));
+                m_lblDirection->setText(QStringLiteral("0\u00B0"));
+            }
+        } else {
+            ShowMessage(QStringLiteral("No coordinates on file for zip code ") +
+                            (hasCoordinates(m_source) ? m_dest.ZipCode : m_source.ZipCode),
+                        1);
+        }
+    }
+    m_lblDistance->setText(geo::formatMiles(distance));
+
+    const bool samePosition =
+        m_source.Latitude == m_dest.Latitude && m_source.Longitude == m_dest.Longitude;
+    if (allCoordinates && !samePosition) {
+        const double bearing =
+            geo::calcBearing(m_source.Latitude, m_source.Longitude, m_dest.Latitude, m_dest.Longitude);
+        m_lblDirection->setText(geo::formatBearing(bearing, geo::compassPoint(bearing)));
+        drawCourse(bearing);
+    } else if (!allCoordinates) {
+        m_lblDirection->clear();
+    }
+}
+
+void dlgDistance::exportClicked()
+{
+    FileDialogService& dialog = fileDialog();
+    dialog.DialogTitle = QStringLiteral("vellZip Manager - Select Export File");
+    dialog.Filter = QStringLiteral("Text Files (*.csv; *.txt)|*.csv; *.txt");
+    dialog.FileName.clear();
+    dialog.DefaultExt.clear();
+    if (!dialog.ShowOpen(this) || dialog.FileName.isEmpty())
+        return;
+    const QString fileName = dialog.FileName;
+
+    if (FileExists(fileName) &&
+        ShowMessage(QStringLiteral("Overwrite Existing File?"), 5) != msganswer::Ok)
+        return;
+
+    QStringList entries;
+    entries.reserve(m_list1->count());
+    for (int i = 0; i < m_list1->count(); ++i)
+        entries.append(m_list1->item(i)->text());
+
+    geo::RadiusExport job(*m_db, m_source, std::move(entries));
+    job.setProgress([](const QString& text) {
+        if (frmMain* main = mainWindow())
+            main->setResultsText(text);
+        // Lets the status text show and Esc reach the key filter.
+        QCoreApplication::processEvents();
+    });
+
+    bool done = false;
+    {
+        BusyCursor busy;
+        setControlsEnabled(false);
+        m_runningExport = &job;
+        qApp->installEventFilter(this);
+        done = job.run(fileName, messages());
+        qApp->removeEventFilter(this);
+        m_runningExport = nullptr;
+        setControlsEnabled(true);
+    }
+    if (done)
+        ShowMessage(QStringLiteral("Export completed successfully"), 1);
+}
+
+bool dlgDistance::eventFilter(QObject* watched, QEvent* event)
+{
+    // While an export runs, Esc (or Ctrl+Break) anywhere in this window stops it. The controls
+    // are disabled then, so the keys arrive at the window frame or the MDI area.
+    if (m_runningExport && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool cancelKey = key->key() == Qt::Key_Escape ||
+                               (key->key() == Qt::Key_Pause && key->modifiers().testFlag(Qt::ControlModifier)) ||
+                               key->key() == Qt::Key_Cancel;
+        auto* target = qobject_cast<QWidget*>(watched);
+        const bool ours = target && (target == this || isAncestorOf(target) || target->isAncestorOf(this));
+        if (cancelKey && ours) {
+            m_runningExport->requestCancel();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void dlgDistance::setControlsEnabled(bool enabled)
+{
+    const QList<QWidget*> controls = {m_txtSource, m_txtDest,      m_txtRadius,   m_cmdLookup[0], m_cmdLookup[1],
+                                      m_cmdCompute, m_cancelButton, m_cmdExport, m_list1,        m_dPic};
+    for (QWidget* control : controls)
+        control->setEnabled(enabled);
+}
+
+void dlgDistance::drawCompass()
+{
+    QPixmap picture(kCompassPixels, kCompassPixels);
+    picture.fill(Qt::white);
+    QPainter p(&picture);
+    p.setPen(Qt::black);
+    p.drawLine(toPixels(0, -80), toPixels(0, 80));
+    p.drawLine(toPixels(-80, 0), toPixels(80, 0));
+    // Arial where installed; the font system picks its nearest sans otherwise.
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(6);
+    p.setFont(font);
+    const struct
+    {
+        const char* text;
+        double x;
+        double y;
+    } marks[] = {{"N", -5, 98}, {"S", -4, -81}, {"W", -98, 10}, {"E", 85, 10}};
+    for (const auto& mark : marks) {
+        const QPointF topLeft = toPixels(mark.x, mark.y);
+        p.drawText(QRectF(topLeft, QSizeF(kCompassPixels, kCompassPixels)), Qt::AlignLeft | Qt::AlignTop,
+                   QString::fromLatin1(mark.text));
+    }
+    p.end();
+    m_dPic->setPixmap(picture);
+}
+
+void dlgDistance::drawCourse(double bearing)
+{
+    const double angle = std::fabs(bearing - 450.0) / 180.0 * kPi;
+    const double x = std::floor(std::cos(angle) * 80.0);
+    const double y = std::floor(std::sin(angle) * 80.0);
+    QPixmap picture = m_dPic->pixmap();
+    QPainter p(&picture);
+    p.setPen(Qt::black);
+    p.drawLine(toPixels(0, 0), toPixels(x, y));
+    p.end();
+    m_dPic->setPixmap(picture);
+}
+
+} // namespace vz::gui
+
+VZ_REGISTER_WINDOW(dlgDistance, [](const QVariantMap&) -> QWidget* { return new vz::gui::dlgDistance; })

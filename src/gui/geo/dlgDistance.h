@@ -1,0 +1,76 @@
+#pragma once
+
+#include "app/ChildCommands.h"
+#include "data/Database.h"
+#include "data/ZipLookup.h"
+
+#include <QWidget>
+
+#include <array>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace vz::geo {
+class RadiusExport;
+}
+
+namespace vz::gui {
+
+/// The distance calculator: distance and bearing between two ZIP codes, the ZIP codes within a
+/// radius of the first, and the export of that list to a text file.
+class dlgDistance : public QWidget, public ChildCommands
+{
+    Q_OBJECT
+public:
+    explicit dlgDistance(QWidget* parent = nullptr);
+    ~dlgDistance() override;
+
+    bool fCopy() override;
+    bool fCut() override;
+    bool fPaste() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildUi();
+    void zipChanged(int index);
+    void lookupClicked(int index);
+    void computeClicked();
+    void exportClicked();
+    void closeClicked();
+
+    void drawCompass();
+    void drawCourse(double bearing);
+    void setControlsEnabled(bool enabled);
+    bool connectionUsable();
+    void showError(int number, const QString& description);
+
+    data::DatabasePtr m_db;
+    data::ZipLocation m_source;
+    data::ZipLocation m_dest;
+    geo::RadiusExport* m_runningExport = nullptr;
+    bool m_positionRestored = false;
+
+    QLineEdit* m_txtSource = nullptr;
+    QLineEdit* m_txtDest = nullptr;
+    QLineEdit* m_txtRadius = nullptr;
+    std::array<QPushButton*, 2> m_cmdLookup{};
+    QPushButton* m_cmdCompute = nullptr;
+    QPushButton* m_cmdExport = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    QLabel* m_lblSource = nullptr;
+    QLabel* m_lblDest = nullptr;
+    QLabel* m_lblDistance = nullptr;
+    QLabel* m_lblDirection = nullptr;
+    QLabel* m_lblTotRadius = nullptr;
+    QLabel* m_dPic = nullptr;
+    QListWidget* m_list1 = nullptr;
+};
+
+} // namespace vz::gui

@@ -1,0 +1,305 @@
+#include "TestEnv.h"
+
+#include "common/Cp1252.h"
+#include "data/ZipLookup.h"
+#include "geo/Geodesy.h"
+#include "gui/app/AppContext.h"
+#include "gui/app/AppRoutines.h"
+#include "gui/app/FileDialogService.h"
+#include "gui/app/MessageService.h"
+#include "gui/app/Startup.h"
+#include "gui/app/frmMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace vz;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList shownTexts()
+{
+    QStringList texts;
+    for (const auto& m : gui::messages().shown())
+        texts.append(m.text);
+    return texts;
+}
+
+// Posts Esc to the window as soon as its controls are disabled, i.e. once the export runs.
+class EscWhenBusy : public QObject
+{
+public:
+    EscWhenBusy(QWidget* watched, QWidget* window)
+        : m_window(window)
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::EnabledChange && !static_cast<QWidget*>(o)->isEnabled() && !m_posted) {
+            m_posted = true;
+            QCoreApplication::postEvent(m_window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    bool m_posted = false;
+};
+
+} // namespace
+
+// The distance calculator in the running program on the default data, driven as a person does.
+class TestDistance : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void compute_data();
+    void compute();
+    void sourceFilesRecentZip();
+    void courseOnCompass();
+    void radiusListAndExport();
+
+private:
+    QWidget* openWindow();
+    template <typename T> T* child(const char* name) { return m_window->findChild<T*>(QLatin1String(name)); }
+    void type(const char* box, const QString& text);
+
+    TestEnv m_env;
+    QWidget* m_window = nullptr;
+};
+
+void TestDistance::initTestCase()
+{
+    QVERIFY2(!TestEnv::defaultDataDir().isEmpty(), "default data not built");
+    gui::messages().setRecording(true);
+    // Start-up shows the uninstalled-options message on the default data (no map component).
+    QTimer answer;
+    answer.setInterval(20);
+    connect(&answer, &QTimer::timeout, this, [&answer] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || w->objectName() != "frmStartMessage")
+            return;
+        answer.stop();
+        w->findChild<QCheckBox*>("Check1")->setChecked(false);
+        QTest::mouseClick(w->findChild<QPushButton*>("OKButton"), Qt::LeftButton);
+    });
+    answer.start();
+    QVERIFY(gui::Main({"vellzip"}));
+    QVERIFY(gui::ctx().state.MasterDbOpened);
+}
+
+QWidget* TestDistance::openWindow()
+{
+    m_window = gui::mainWindow()->openChild("dlgDistance");
+    gui::messages().clearShown();
+    return m_window;
+}
+
+void TestDistance::cleanup()
+{
+    if (m_window) {
+        QTest::mouseClick(child<QPushButton>("CancelButton"), Qt::LeftButton);
+        QTRY_VERIFY(gui::mainWindow()->findChildWindow("dlgDistance") == nullptr);
+        m_window = nullptr;
+    }
+}
+
+void TestDistance::type(const char* box, const QString& text)
+{
+    auto* edit = child<QLineEdit>(box);
+    edit->clear();
+    QTest::keyClicks(edit, text);
+}
+
+void TestDistance::compute_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("dest");
+    QTest::addColumn<QString>("radius");
+    QTest::addColumn<QString>("distance");
+    QTest::addColumn<QString>("direction");
+    QTest::addColumn<QString>("message");
+
+    auto db = gui::ctx().connections.ZipDB;
+    data::ZipLocation reno;
+    data::ZipLocation reno2;
+    QVERIFY(data::GetZipLocation(*db, "89501", reno).value_or(false));
+    QVERIFY(data::GetZipLocation(*db, "89502", reno2).value_or(false));
+    const double miles = geo::calcDistance(reno.Latitude, reno.Longitude, reno2.Latitude, reno2.Longitude);
+    const double bearing = geo::calcBearing(reno.Latitude, reno.Longitude, reno2.Latitude, reno2.Longitude);
+    const QString none;
+
+    QTest::newRow("two ZIP codes") << "89501" << "89502" << "" << geo::formatMiles(miles)
+                                   << geo::formatBearing(bearing, geo::compassPoint(bearing)) << none;
+    QTest::newRow("same ZIP code, radius set") << "89501" << "89501" << "15" << "0 miles" << u"0\u00B0"_qs << none;
+    QTest::newRow("empty destination") << "89501" << "" << "" << "0.0 miles" << "" << none;
+    QTest::newRow("empty source")
+        << "" << "89501" << "" << "0.0 miles" << ""
+        << "Please select two valid zip codes before performing distance calculations";
+    QTest::newRow("unknown destination") << "89501" << "99999" << "" << "0.0 miles" << ""
+                                         << "No coordinates on file for zip code 99999";
+    QTest::newRow("letters in the source") << "abcde" << "89501" << "" << "0.0 miles" << ""
+                                           << "No coordinates on file for zip code abcde";
+    QTest::newRow("blanks around the codes") << " 89501 " << "89502  " << "" << geo::formatMiles(miles)
+                                             << geo::formatBearing(bearing, geo::compassPoint(bearing)) << none;
+    QTest::newRow("source cut short after a lookup") << "8950" << "89502" << "" << "0.0 miles" << ""
+                                                     << "No coordinates on file for zip code 8950";
+    QTest::newRow("military ZIP without coordinates") << "89501" << "09002" << "" << "0.0 miles" << ""
+                                                      << "No coordinates on file for zip code 09002";
+    QTest::newRow("radius text") << "89501" << "" << "ten" << "0.0 miles" << "" << none;
+    QTest::newRow("negative radius") << "89501" << "" << "-5" << "0.0 miles" << "" << none;
+    QTest::newRow("unknown source, radius set") << "99999" << "89501" << "10" << "" << ""
+                                                << "There is no information on file for this Zip Code.";
+    QTest::newRow("military source, radius set") << "09002" << "" << "10" << "" << ""
+                                                 << "There is no information on file for this Zip Code.";
+    QTest::newRow("radius too large") << "89501" << "" << "1e999" << "" << "" << "The search radius is too large.";
+}
+
+void TestDistance::compute()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, dest);
+    QFETCH(QString, radius);
+    QFETCH(QString, distance);
+    QFETCH(QString, direction);
+    QFETCH(QString, message);
+
+    QVERIFY(openWindow());
+    if (QTest::currentDataTag() == QByteArray("source cut short after a lookup"))
+        type("txtSource", "89501");
+    type("txtSource", source);
+    type("txtDest", dest);
+    type("txtRadius", radius);
+    gui::messages().clearShown();
+    QTest::mouseClick(child<QPushButton>("cmdCompute"), Qt::LeftButton);
+
+    QCOMPARE(child<QLabel>("lblDistance")->text(), distance);
+    QCOMPARE(child<QLabel>("lblDirection")->text(), direction);
+    QCOMPARE(shownTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+    // None of these lists anything, and the window stays usable.
+    QCOMPARE(child<QListWidget>("List1")->count(), 0);
+    QCOMPARE(child<QLabel>("lblTotRadius")->text(), QString());
+    QVERIFY(!child<QPushButton>("cmdExport")->isEnabled());
+    QVERIFY(child<QPushButton>("cmdCompute")->isEnabled());
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestDistance::sourceFilesRecentZip()
+{
+    QVERIFY(openWindow());
+    type("txtSource", "10001");
+    QCOMPARE(child<QLabel>("lblSource")->text(), QStringLiteral("New York, NY"));
+    QCOMPARE(gui::ctx().state.CurrentZip, QStringLiteral("10001"));
+    QCOMPARE(gui::mainWindow()->findChild<QAction*>("mnuFileMRU0")->text(), QStringLiteral("10001"));
+
+    // The destination is looked up but not filed.
+    type("txtDest", "89501");
+    QCOMPARE(child<QLabel>("lblDest")->text(), QStringLiteral("Reno, NV"));
+    QCOMPARE(gui::ctx().state.CurrentZip, QStringLiteral("10001"));
+    type("txtDest", "8950");
+    QCOMPARE(child<QLabel>("lblDest")->text(), QString());
+}
+
+void TestDistance::courseOnCompass()
+{
+    QVERIFY(openWindow());
+    auto* compass = child<QLabel>("dPic");
+    const QImage plain = compass->pixmap().toImage();
+    QVERIFY(!plain.isNull());
+
+    type("txtSource", "89501");
+    type("txtDest", "10001");
+    QTest::mouseClick(child<QPushButton>("cmdCompute"), Qt::LeftButton);
+    QVERIFY(child<QLabel>("lblDirection")->text().endsWith(" E"));
+    QVERIFY(compass->pixmap().toImage() != plain);
+
+    // The same ZIP code redraws the plain compass.
+    type("txtDest", "89501");
+    QTest::mouseClick(child<QPushButton>("cmdCompute"), Qt::LeftButton);
+    QCOMPARE(compass->pixmap().toImage(), plain);
+}
+
+void TestDistance::radiusListAndExport()
+{
+    QVERIFY(openWindow());
+    type("txtSource", "89501");
+    type("txtRadius", "15");
+    QTest::mouseClick(child<QPushButton>("cmdCompute"), Qt::LeftButton);
+
+    auto* list = child<QListWidget>("List1");
+    QVERIFY(list->count() > 1);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("0000.00 89501 Reno"));
+    for (int i = 1; i < list->count(); ++i)
+        QVERIFY(list->item(i - 1)->text() <= list->item(i)->text());
+    QCOMPARE(child<QLabel>("lblTotRadius")->text(), QString::number(list->count()) + " found");
+    QVERIFY(child<QPushButton>("cmdExport")->isEnabled());
+    QCOMPARE(child<QLabel>("lblDistance")->text(), QStringLiteral("0.0 miles"));
+
+    const QString csv = m_env.tempPath() + "near.csv";
+    const QString txt = m_env.tempPath() + "near.txt";
+    for (const QString& path : {csv, txt}) {
+        gui::messages().clearShown();
+        gui::fileDialog().setNextFileName(path);
+        QTest::mouseClick(child<QPushButton>("cmdExport"), Qt::LeftButton);
+        QCOMPARE(shownTexts(), QStringList{"Export completed successfully"});
+        QCOMPARE(gui::fileDialog().shownTitles().last(), QStringLiteral("vellZip Manager - Select Export File"));
+        QCOMPARE(gui::mainWindow()->resultsText(), QString());
+    }
+    const QList<QByteArray> csvLines = readAll(csv).split('\n');
+    QCOMPARE(csvLines.size(), 1 + list->count() + 1);
+    QCOMPARE(csvLines.at(1), QByteArray("\"89501\",\"Reno\",\"NV\",\"89501\",\"Reno\",\"NV\",\"0000.00\"\r"));
+    const QList<QByteArray> txtLines = readAll(txt).split('\n');
+    QCOMPARE(txtLines.size(), list->count() + 1);
+    for (int i = 0; i < list->count(); ++i)
+        QCOMPARE(txtLines.at(i).size(), 122);
+
+    // An existing file is kept when the user declines to overwrite it.
+    const QByteArray before = readAll(csv);
+    gui::messages().clearShown();
+    gui::messages().setNextAnswer(msganswer::Cancel);
+    gui::fileDialog().setNextFileName(csv);
+    QTest::mouseClick(child<QPushButton>("cmdExport"), Qt::LeftButton);
+    QCOMPARE(shownTexts(), QStringList{"Overwrite Existing File?"});
+    QCOMPARE(readAll(csv), before);
+
+    // Esc during the export stops it after the line being written; the window is usable again.
+    gui::messages().clearShown();
+    gui::fileDialog().setNextFileName(txt);
+    EscWhenBusy esc(child<QPushButton>("cmdCompute"), m_window);
+    QTest::mouseClick(child<QPushButton>("cmdExport"), Qt::LeftButton);
+    QCOMPARE(shownTexts(), (QStringList{"Overwrite Existing File?", "Export Terminated by User."}));
+    QCOMPARE(readAll(txt).split('\n').size(), 2);
+    QVERIFY(child<QPushButton>("cmdCompute")->isEnabled());
+    QVERIFY(!QApplication::overrideCursor());
+
+    // A file that cannot be written: the warning, and no success.
+    gui::messages().clearShown();
+    gui::fileDialog().setNextFileName(m_env.tempPath() + "missing/near.csv");
+    QTest::mouseClick(child<QPushButton>("cmdExport"), Qt::LeftButton);
+    QCOMPARE(gui::messages().shown().size(), 1);
+    QVERIFY(shownTexts().first().startsWith("Error opening file " + m_env.tempPath() + "missing/near.csv\r\n"));
+}
+
+QTEST_MAIN(TestDistance)
+#include "tst_distance.moc"
