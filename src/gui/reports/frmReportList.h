@@ -24,6 +24,9 @@ public:
     /// Takes the window out of its MDI frame, so that it can be shown again in a new one.
     void leaveFrame();
 
+    /// The size a new window opens with (its frame follows the widget's size hint).
+    QSize sizeHint() const override { return {600, 400}; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

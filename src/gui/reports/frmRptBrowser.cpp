@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -97,9 +98,7 @@ void frmRptBrowser::showEvent(QShowEvent* event)
     RestoreWindowPosition(this);
     if (!m_startingAddress.isEmpty()) {
         startBusyTimer();
-        // Busy from the request on; the view reports the start of loading only later.
-        m_loading = true;
-        m_view->load(QUrl::fromLocalFile(m_startingAddress));
+        goHome();
     }
 }
 
@@ -118,6 +117,29 @@ void frmRptBrowser::removeReportFile()
     QFile::remove(m_startingAddress); // a file that cannot be deleted is left to the next start
 }
 
+void frmRptBrowser::goHome()
+{
+    if (m_startingAddress.isEmpty())
+        return;
+    // Busy from the request on; the view reports the start of loading only later.
+    m_loading = true;
+    const QFileInfo info(m_startingAddress);
+    const QString suffix = info.suffix().toLower();
+    if (!info.isFile() || suffix == u"htm" || suffix == u"html") {
+        m_view->load(QUrl::fromUserInput(m_startingAddress, QString(), QUrl::AssumeLocalFile));
+        return;
+    }
+    // A generated report is a ".tmp" file, which the view would show as plain text: hand it the
+    // bytes as the HTML they are, with the file as the base for relative links and pictures.
+    QFile file(m_startingAddress);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_loading = false;
+        return;
+    }
+    m_view->setContent(file.readAll(), QStringLiteral("text/html;charset=windows-1252"),
+                       QUrl::fromLocalFile(m_startingAddress));
+}
+
 void frmRptBrowser::startBusyTimer()
 {
     m_timer->start();
@@ -134,7 +156,7 @@ void frmRptBrowser::toolClicked(QAction* action)
     else if (key == u"Refresh")
         m_view->reload();
     else if (key == u"Home")
-        m_view->load(QUrl::fromLocalFile(m_startingAddress));
+        goHome();
     else if (key == u"Stop") {
         m_timer->stop();
         m_view->stop();

@@ -35,12 +35,17 @@ public:
     bool fSave(const QString& fileName) override;
     bool fGetFilter(QString& filter) override;
 
+    /// The size a new window opens with (its frame follows the widget's size hint).
+    QSize sizeHint() const override { return {820, 620}; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void toolClicked(QAction* action);
+    /// Shows StartingAddress.
+    void goHome();
     void startBusyTimer();
     bool printTo(QPrinter& printer);
     void removeReportFile();

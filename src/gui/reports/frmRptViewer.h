@@ -45,6 +45,9 @@ public:
     /// and answers whether the user pressed OK.
     static std::function<bool(QPrintDialog&)>& printDialogHook();
 
+    /// The size a new window opens with (its frame follows the widget's size hint).
+    QSize sizeHint() const override { return {900, 680}; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -167,9 +167,9 @@ void TestReportWindows::findShowsDetailsReport()
     QVERIFY(!html.contains('#'));
     QVERIFY(html.endsWith("\r\n\r\n"));
 
-    // The page loads into the view (when the web engine can run here).
+    // The report shows as a web page, not as text.
     QTRY_COMPARE_WITH_TIMEOUT(browser->isBusy(), false, 30000);
-    QCOMPARE(browser->view()->url(), QUrl::fromLocalFile(file));
+    QTRY_COMPARE(browser->view()->title(), QString("ZIP Code Details"));
     QCOMPARE(shownTexts(), QStringList{});
 
     // A ZIP code not on file goes to the finder instead.
