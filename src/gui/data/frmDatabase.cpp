@@ -26,7 +26,6 @@ frmDatabase::frmDatabase(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmDatabase"));
     setWindowTitle(QStringLiteral("vellZip Manager"));
-    resize(720, 440);
 
     m_data = new RecordSetGrid(this);
     auto* layout = new QVBoxLayout(this);
@@ -139,6 +138,8 @@ void frmDatabase::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_positioned && qobject_cast<QMdiSubWindow*>(parentWidget())) {
         m_positioned = true;
+        // A first-time size that shows the grid; a stored position and size replace it.
+        qobject_cast<QMdiSubWindow*>(parentWidget())->resize(760, 460);
         RestoreWindowPosition(this);
     }
 }

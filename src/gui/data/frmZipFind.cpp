@@ -55,7 +55,6 @@ frmZipFind::frmZipFind(QWidget* parent) : QWidget(parent), m_lastSearch(kInit)
 {
     setObjectName(QStringLiteral("frmZipFind"));
     setWindowTitle(QStringLiteral("vellZip Manager - Find Zip Code"));
-    resize(600, 440);
 
     auto* frame = new QGroupBox(this);
     frame->setObjectName(QStringLiteral("Frame1"));
@@ -296,6 +295,8 @@ void frmZipFind::showEvent(QShowEvent* event)
     auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
     if (!m_positioned && frame) {
         m_positioned = true;
+        // A first-time size that shows the grid; a stored position and size replace it.
+        qobject_cast<QMdiSubWindow*>(parentWidget())->resize(640, 460);
         RestoreWindowPosition(this);
     } else if (frame && m_frameGeometry.isValid()) {
         frame->setGeometry(m_frameGeometry);
