@@ -336,6 +336,7 @@ void dlgDistance::computeClicked()
             return;
         }
         m_list1->addItems(results);
+        m_listSource = m_source;
     }
 
     if (count < 1) {
@@ -386,6 +387,8 @@ void dlgDistance::exportClicked()
     if (!dialog.ShowOpen(this) || dialog.FileName.isEmpty())
         return;
     const QString fileName = dialog.FileName;
+    if (!connectionUsable())
+        return;
 
     if (FileExists(fileName) &&
         ShowMessage(QStringLiteral("Overwrite Existing File?"), 5) != msganswer::Ok)
@@ -396,7 +399,7 @@ void dlgDistance::exportClicked()
     for (int i = 0; i < m_list1->count(); ++i)
         entries.append(m_list1->item(i)->text());
 
-    geo::RadiusExport job(*m_db, m_source, std::move(entries));
+    geo::RadiusExport job(*m_db, m_listSource, std::move(entries));
     job.setProgress([](const QString& text) {
         if (frmMain* main = mainWindow())
             main->setResultsText(text);

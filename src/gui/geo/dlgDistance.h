@@ -54,6 +54,9 @@ private:
     data::DatabasePtr m_db;
     data::ZipLocation m_source;
     data::ZipLocation m_dest;
+    /// The reference of the listed ZIP codes: the export pairs them with it, whatever the
+    /// source box holds by then.
+    data::ZipLocation m_listSource;
     geo::RadiusExport* m_runningExport = nullptr;
     bool m_positionRestored = false;
 

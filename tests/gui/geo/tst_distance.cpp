@@ -5,6 +5,7 @@
 #include "geo/Geodesy.h"
 #include "gui/app/AppContext.h"
 #include "gui/app/AppRoutines.h"
+#include "gui/app/ChildCommands.h"
 #include "gui/app/FileDialogService.h"
 #include "gui/app/MessageService.h"
 #include "gui/app/Startup.h"
@@ -13,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -79,6 +81,7 @@ private slots:
     void sourceFilesRecentZip();
     void courseOnCompass();
     void radiusListAndExport();
+    void editCommands();
 
 private:
     QWidget* openWindow();
@@ -256,6 +259,9 @@ void TestDistance::radiusListAndExport()
     QVERIFY(child<QPushButton>("cmdExport")->isEnabled());
     QCOMPARE(child<QLabel>("lblDistance")->text(), QStringLiteral("0.0 miles"));
 
+    // The list stays paired with the ZIP code it was found for.
+    type("txtSource", "10001");
+
     const QString csv = m_env.tempPath() + "near.csv";
     const QString txt = m_env.tempPath() + "near.txt";
     for (const QString& path : {csv, txt}) {
@@ -299,6 +305,30 @@ void TestDistance::radiusListAndExport()
     QTest::mouseClick(child<QPushButton>("cmdExport"), Qt::LeftButton);
     QCOMPARE(gui::messages().shown().size(), 1);
     QVERIFY(shownTexts().first().startsWith("Error opening file " + m_env.tempPath() + "missing/near.csv\r\n"));
+}
+
+// Edit > Cut copies the focused box without emptying it; Edit > Paste replaces the focused box.
+void TestDistance::editCommands()
+{
+    QVERIFY(openWindow());
+    auto* commands = dynamic_cast<gui::ChildCommands*>(gui::mainWindow()->activeChild());
+    QVERIFY(commands);
+    auto* source = child<QLineEdit>("txtSource");
+    auto* dest = child<QLineEdit>("txtDest");
+    type("txtSource", "89502");
+
+    QApplication::setActiveWindow(gui::mainWindow());
+    source->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), source);
+    QVERIFY(commands->fCut());
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("89502"));
+    QCOMPARE(source->text(), QStringLiteral("89502"));
+
+    dest->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), dest);
+    QVERIFY(commands->fPaste());
+    QCOMPARE(dest->text(), QStringLiteral("89502"));
+    QCOMPARE(child<QLabel>("lblDest")->text(), QStringLiteral("Reno, NV"));
 }
 
 QTEST_MAIN(TestDistance)

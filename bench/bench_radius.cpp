@@ -1,0 +1,169 @@
+#include "Bench.h"
+
+#include "app/AppFolder.h"
+#include "common/MessageSink.h"
+#include "data/Database.h"
+#include "data/ZipLookup.h"
+#include "geo/RadiusExport.h"
+#include "geo/RadiusSearch.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+class SilentSink : public vz::MessageSink
+{
+public:
+    int messageBox(const QString& text, const QString&, int) override
+    {
+        last = text;
+        return vz::msganswer::Ok;
+    }
+    QString last;
+};
+
+struct Reference
+{
+    QString zip;
+    double latitude;
+    double longitude;
+};
+
+// Every n-th ZIP code with coordinates, so the references spread over the whole country.
+std::vector<Reference> spreadOfReferences(vz::data::Database& db, int wanted)
+{
+    std::vector<Reference> refs;
+    auto rs = db.query(QStringLiteral("select ZipCode, Latitude, Longitude from ZipPro where Latitude is not null "
+                                      "and Longitude is not null order by ZipCode"));
+    if (!rs || rs->RecordCount() == 0)
+        return refs;
+    const int step = std::max(1, rs->RecordCount() / wanted);
+    for (int i = 0; i < rs->RecordCount(); i += step)
+        refs.push_back({rs->value(i, 0).toString(), rs->value(i, 1).toDouble(), rs->value(i, 2).toDouble()});
+    return refs;
+}
+
+// The box query through the engine alone: prepare, step every row, read the five columns.
+int rawQueryRows(sqlite3* handle, const QString& sql)
+{
+    sqlite3_stmt* st = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(handle, utf8.constData(), static_cast<int>(utf8.size()), &st, nullptr) != SQLITE_OK)
+        return -1;
+    int rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        (void)sqlite3_column_text(st, 0);
+        (void)sqlite3_column_text(st, 1);
+        (void)sqlite3_column_text(st, 2);
+        (void)sqlite3_column_double(st, 3);
+        (void)sqlite3_column_double(st, 4);
+        ++rows;
+    }
+    sqlite3_finalize(st);
+    return rows;
+}
+
+void searchFigures(vz::data::Database& db, const std::vector<Reference>& refs, double radius)
+{
+    constexpr int kRounds = 5;
+    std::vector<QString> queries;
+    for (const Reference& r : refs)
+        queries.push_back(vz::geo::radiusQuery(vz::geo::radiusBox(r.latitude, r.longitude, radius)));
+
+    long long found = 0;
+    QStringList results;
+    const auto searchStart = Clock::now();
+    for (int round = 0; round < kRounds; ++round) {
+        for (const Reference& r : refs) {
+            auto n = vz::geo::RadiusSearch(db, r.zip, radius, results);
+            found += n.value_or(0);
+        }
+    }
+    const double searchMs = msSince(searchStart) / (kRounds * static_cast<double>(refs.size()));
+
+    long long candidates = 0;
+    const auto bareStart = Clock::now();
+    for (int round = 0; round < kRounds; ++round) {
+        for (const QString& sql : queries) {
+            auto rs = db.query(sql);
+            candidates += rs ? rs->RecordCount() : 0;
+        }
+    }
+    const double bareMs = msSince(bareStart) / (kRounds * static_cast<double>(refs.size()));
+
+    const auto rawStart = Clock::now();
+    for (int round = 0; round < kRounds; ++round) {
+        for (const QString& sql : queries)
+            (void)rawQueryRows(db.handle(), sql);
+    }
+    const double rawMs = msSince(rawStart) / (kRounds * static_cast<double>(refs.size()));
+
+    const double perSearch = static_cast<double>(kRounds) * static_cast<double>(refs.size());
+    std::printf("RadiusSearch %3.0f miles: %.3f ms/search (%.1f found, %.1f candidates) | bare box query "
+                "(Database::query) %.3f ms | engine alone %.3f ms | search / bare query %.2f\n",
+                radius, searchMs, static_cast<double>(found) / perSearch, static_cast<double>(candidates) / perSearch,
+                bareMs, rawMs, searchMs / bareMs);
+}
+
+void exportFigures(vz::data::Database& db, const QString& zip, double radius)
+{
+    QStringList entries;
+    auto n = vz::geo::RadiusSearch(db, zip, radius, entries);
+    vz::data::ZipLocation source;
+    if (!n || !vz::geo::lookupZipLocation(db, zip, source).value_or(false)) {
+        std::printf("radius export: %s not usable\n", qPrintable(zip));
+        return;
+    }
+    entries.sort();
+    QTemporaryDir dir;
+    for (const char* name : {"near.csv", "near.txt"}) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        SilentSink sink;
+        vz::geo::RadiusExport job(db, source, entries);
+        const auto start = Clock::now();
+        const bool ok = job.run(path, sink);
+        const double ms = msSince(start);
+        std::printf("radius export %s, %d entries (%s, %.0f miles): %.1f ms, %.1f us/entry, %lld bytes%s\n", name, *n,
+                    qPrintable(zip), radius, ms, ms * 1000.0 / std::max(1, *n),
+                    static_cast<long long>(QFileInfo(path).size()), ok ? "" : " FAILED");
+    }
+}
+
+void benchRadius()
+{
+    const QString path = vz::app::defaultDataFolder() + QStringLiteral("vellZipMaster.db");
+    auto db = vz::data::Database::open(path, vz::data::Database::Mode::ReadOnly);
+    if (!db) {
+        std::printf("radius: cannot open %s: %s\n", qPrintable(path), qPrintable(db.error().description));
+        return;
+    }
+    const std::vector<Reference> refs = spreadOfReferences(**db, 200);
+    std::printf("radius: %zu reference ZIP codes spread over the default data\n", refs.size());
+    // One warm-up pass so that every figure reads from the page cache.
+    QStringList warm;
+    for (const Reference& r : refs)
+        (void)vz::geo::RadiusSearch(**db, r.zip, 100.0, warm);
+
+    searchFigures(**db, refs, 15.0);
+    searchFigures(**db, refs, 100.0);
+    exportFigures(**db, QStringLiteral("10001"), 100.0);
+}
+
+} // namespace
+
+VZ_BENCH(radius, benchRadius)
