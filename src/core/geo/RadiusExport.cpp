@@ -58,6 +58,7 @@ QString RadiusExport::csvLine(const data::ZipLocation& source, const data::ZipLo
 QString RadiusExport::fixedLine(const data::ZipLocation& source, const data::ZipLocation& dest,
                                 const QString& distance)
 {
+    // The record keeps its width: a distance of 10000 miles or more loses its last decimal.
     return fit(source.ZipCode, 5) + fit(source.MajorCity, 50) + fit(source.State, 2) + fit(dest.ZipCode, 5) +
            fit(dest.MajorCity, 50) + fit(dest.State, 2) + fit(distance, 7);
 }

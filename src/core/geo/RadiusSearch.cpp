@@ -34,14 +34,26 @@ QString radiusEntry(double distance, const QString& zipCode, const QString& majo
     return fmt::picture(distance, u"0000.00 ") + zipCode + QLatin1Char(' ') + majorCity;
 }
 
+// Cut at the blank after the distance rather than at a fixed column: the same as characters
+// 1-7 and 9-13 for every entry below 10000 miles, and still right for the wider ones that
+// overseas military ZIP codes can produce with a very large radius.
 QString entryDistance(const QString& entry)
 {
-    return entry.left(7);
+    const qsizetype blank = entry.indexOf(QLatin1Char(' '));
+    return blank < 0 ? entry.left(7) : entry.left(blank);
 }
 
 QString entryZipCode(const QString& entry)
 {
-    return entry.mid(8, 5);
+    const qsizetype blank = entry.indexOf(QLatin1Char(' '));
+    return entry.mid(blank < 0 ? 8 : blank + 1, 5);
+}
+
+bool entryLess(const QString& a, const QString& b)
+{
+    const qsizetype widthA = entryDistance(a).size();
+    const qsizetype widthB = entryDistance(b).size();
+    return widthA != widthB ? widthA < widthB : a < b;
 }
 
 Result<bool> lookupZipLocation(data::Database& db, const QString& zip, data::ZipLocation& location)

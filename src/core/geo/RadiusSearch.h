@@ -38,9 +38,14 @@ QString radiusQuery(const BoundingBox& box);
 /// major city. Characters 1-7 are the distance and 9-13 the ZIP code.
 QString radiusEntry(double distance, const QString& zipCode, const QString& majorCity);
 
-/// Distance text (characters 1-7) and ZIP code (characters 9-13) of a result entry.
+/// Distance text (characters 1-7) and ZIP code (characters 9-13) of a result entry. A distance
+/// of 10000 miles or more widens the first field; these still find both parts.
 QString entryDistance(const QString& entry);
 QString entryZipCode(const QString& entry);
+
+/// Order of entries nearest first: as text, which the zero padding makes numeric, except that a
+/// widened distance field comes after the narrower ones.
+bool entryLess(const QString& a, const QString& b);
 
 /// Fills results with an entry for every ZIP code within radius miles of zipCode (the edge
 /// counts as inside; the reference itself is among them at 0000.00), in the order the engine

@@ -77,6 +77,15 @@ QPushButton* makeButton(const QString& name, const QString& caption, const QStri
     return button;
 }
 
+// List1 sorts its entries as text; the zero-padded distances make that nearest first. Entries of
+// 10000 miles or more (overseas military ZIP codes) are one digit wider and go last.
+class RadiusItem : public QListWidgetItem
+{
+public:
+    using QListWidgetItem::QListWidgetItem;
+    bool operator<(const QListWidgetItem& other) const override { return geo::entryLess(text(), other.text()); }
+};
+
 } // namespace
 
 dlgDistance::dlgDistance(QWidget* parent)
@@ -112,6 +121,8 @@ void dlgDistance::buildUi()
     m_txtSource = makeBox(QStringLiteral("txtSource"), QStringLiteral("Source Zip Code"));
     m_txtDest = makeBox(QStringLiteral("txtDest"), QStringLiteral("Destination Zip Code"));
     m_txtRadius = makeBox(QStringLiteral("txtRadius"), QStringLiteral("Search Radius"));
+    for (QLineEdit* box : {m_txtSource, m_txtDest, m_txtRadius})
+        box->setMaximumWidth(90);
     for (std::size_t i = 0; i < m_cmdLookup.size(); ++i) {
         m_cmdLookup[i] = makeButton(QStringLiteral("cmdLookup_%1").arg(i), QStringLiteral("..."),
                                     QStringLiteral("Zip Code Lookup"));
@@ -170,6 +181,7 @@ void dlgDistance::buildUi()
     radiusGrid->addWidget(new QLabel(QStringLiteral("Search Radius:")), 0, 0);
     radiusGrid->addWidget(m_txtRadius, 0, 1);
     radiusGrid->addWidget(m_lblTotRadius, 0, 2);
+    radiusGrid->setColumnStretch(2, 1);
     radiusGrid->addWidget(m_cmdExport, 0, 3);
     radiusGrid->addWidget(m_list1, 1, 0, 1, 4);
 
@@ -335,7 +347,8 @@ void dlgDistance::computeClicked()
             m_lblDistance->clear();
             return;
         }
-        m_list1->addItems(results);
+        for (const QString& entry : std::as_const(results))
+            m_list1->addItem(new RadiusItem(entry));
         m_listSource = m_source;
     }
 

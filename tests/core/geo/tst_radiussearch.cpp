@@ -8,6 +8,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -27,6 +28,7 @@ private slots:
     void referenceWithoutResult_data();
     void referenceWithoutResult();
     void infiniteRadiusFails();
+    void widenedEntries();
     void militaryZipHasNoCoordinates();
 
 private:
@@ -166,6 +168,22 @@ void TestRadiusSearch::infiniteRadiusFails()
     QVERIFY(!n);
     QCOMPARE(n.error().number, 6);
     QVERIFY(results.isEmpty());
+}
+
+// Past 10000 miles the distance field is one digit wider; the entry is still taken apart right
+// and sorts after the nearer ones.
+void TestRadiusSearch::widenedEntries()
+{
+    QStringList results;
+    const auto n = geo::RadiusSearch(*m_db, u"50000"_qs, 20000.0, results);
+    QVERIFY(n);
+    std::sort(results.begin(), results.end(), geo::entryLess);
+    QCOMPARE(results.first(), u"0000.00 50000 Centerville"_qs);
+    const QString far = results.last();
+    QVERIFY2(far.startsWith(u"12"_qs) && far.endsWith(u" 96999 Far Station"_qs), qPrintable(far));
+    QCOMPARE(geo::entryZipCode(far), u"96999"_qs);
+    QCOMPARE(geo::entryDistance(far).size(), 8);
+    QCOMPARE(geo::entryDistance(results.first()), u"0000.00"_qs);
 }
 
 void TestRadiusSearch::militaryZipHasNoCoordinates()
