@@ -1,5 +1,6 @@
 #include "frmRptBrowser.h"
 
+#include "PrintDialogs.h"
 #include "app/AppContext.h"
 #include "app/FileDialogService.h"
 #include "app/WindowPosition.h"
@@ -175,6 +176,8 @@ bool frmRptBrowser::printTo(QPrinter& printer)
         ok = success;
         loop.quit();
     });
+    // A view that never answers must not hold the window for good.
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
     m_view->print(&printer);
     loop.exec();
     disconnect(done);
@@ -185,7 +188,7 @@ bool frmRptBrowser::fPrint()
 {
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted)
+    if (execPrintDialog(dialog))
         printTo(printer);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "frmRptViewer.h"
 
+#include "PrintDialogs.h"
 #include "frmBuilding.h"
 #include "frmRptWiz.h"
 #include "ReportPagePainter.h"
@@ -33,12 +34,6 @@ namespace vz::gui {
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
-}
-
-std::function<bool(QPrintDialog&)>& frmRptViewer::printDialogHook()
-{
-    static std::function<bool(QPrintDialog&)> hook;
-    return hook;
 }
 
 frmRptViewer::frmRptViewer(QWidget* parent) : QWidget(parent)
@@ -238,8 +233,7 @@ bool frmRptViewer::fPrint()
     QPrintDialog dialog(&printer, mainWindow() ? static_cast<QWidget*>(mainWindow()) : this);
     dialog.setWindowTitle(QStringLiteral("Print Report"));
     dialog.setMinMax(1, static_cast<int>(m_doc.pages.size()));
-    const bool ok = printDialogHook() ? printDialogHook()(dialog) : dialog.exec() == QDialog::Accepted;
-    if (!ok)
+    if (!execPrintDialog(dialog))
         return true;
     // Print errors end silently, as a cancelled dialog does.
     ReportPagePainter::print(printer, m_doc);

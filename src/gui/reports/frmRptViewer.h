@@ -6,10 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
-
 class QLabel;
-class QPrintDialog;
 class QPushButton;
 class QScrollArea;
 
@@ -40,10 +37,6 @@ public:
     void showPage(int index);
 
     bool fPrint() override;
-
-    /// Test hook: when set, it stands in for showing the print dialog (it may set the printer up)
-    /// and answers whether the user pressed OK.
-    static std::function<bool(QPrintDialog&)>& printDialogHook();
 
     /// The size a new window opens with (its frame follows the widget's size hint).
     QSize sizeHint() const override { return {900, 680}; }

@@ -6,6 +6,8 @@
 #include "gui/app/Startup.h"
 #include "gui/app/WindowRegistry.h"
 #include "gui/app/frmMain.h"
+#include "gui/reports/PrintDialogs.h"
+#include "gui/reports/frmBuilding.h"
 #include "gui/reports/frmReportList.h"
 #include "gui/reports/frmRptBrowser.h"
 #include "gui/reports/frmRptViewer.h"
@@ -17,7 +19,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListWidget>
+#include <QMovie>
 #include <QMdiArea>
 #include <QPointer>
 #include <QPrintDialog>
@@ -75,6 +79,8 @@ private slots:
 
     void findShowsDetailsReport();
     void browserOwnsItsFile();
+    void browserPrintsAndSaves();
+    void waitWindow();
     void reportListMessagesAndProduction();
     void viewerCancelCloses();
     void viewerLimitsToChosenStatesAndPrints();
@@ -223,6 +229,43 @@ void TestReportWindows::browserOwnsItsFile()
     QCOMPARE(QDir(gui::ctx().appFolder + "Reports").entryList({"*.tmp"}, QDir::Files).size(), 1);
 }
 
+void TestReportWindows::browserPrintsAndSaves()
+{
+    QVERIFY(gui::runCommand("GenerateReport", {{"zip", "89101"}, {"template", "demographics.htm"}}));
+    auto* browser = openWindows<gui::frmRptBrowser>().value(0);
+    QVERIFY(browser);
+    QTRY_COMPARE_WITH_TIMEOUT(browser->view()->title(), QString("ZIP Code Demographics"), 30000);
+
+    const QString pdf = m_env.tempPath() + "browser.pdf";
+    gui::printDialogHook() = [&pdf](QPrintDialog& dialog) {
+        dialog.printer()->setOutputFormat(QPrinter::PdfFormat);
+        dialog.printer()->setOutputFileName(pdf);
+        return true;
+    };
+    QVERIFY(browser->fPrint());
+    gui::printDialogHook() = nullptr;
+    QFile printed(pdf);
+    QVERIFY(printed.open(QIODevice::ReadOnly));
+    QCOMPARE(printed.read(5), QByteArray("%PDF-"));
+
+    const QString saved = m_env.tempPath() + "saved.htm";
+    QVERIFY(browser->fSave(saved));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(saved).size() > 0, 30000);
+    QFile html(saved);
+    QVERIFY(html.open(QIODevice::ReadOnly));
+    QVERIFY(html.readAll().contains("44134"));
+}
+
+void TestReportWindows::waitWindow()
+{
+    gui::frmBuilding building;
+    building.show();
+    QVERIFY(building.bfrmBuildingLoaded);
+    QCOMPARE(building.findChild<QLabel*>("Label1")->text(), QString("working...\r\nPlease Stand By"));
+    QVERIFY(building.movie() && building.movie()->isValid());
+    QCOMPARE(building.movie()->state(), QMovie::Running);
+}
+
 void TestReportWindows::reportListMessagesAndProduction()
 {
     gui::ctx().state.CurrentZip = "";
@@ -255,6 +298,11 @@ void TestReportWindows::reportListMessagesAndProduction()
     QTest::mouseClick(ok, Qt::LeftButton);
     QCOMPARE(openWindows<gui::frmRptBrowser>().size(), 1);
     QVERIFY(gui::mainWindow()->findChildWindow("frmReportList"));
+
+    // The finder fills txtZip when a code is picked there.
+    QTest::mouseClick(list->findChild<QPushButton*>("cmdLookup"), Qt::LeftButton);
+    QCOMPARE(gui::ctx().state.ZipLookupTarget, static_cast<QObject*>(zip));
+    QVERIFY(gui::mainWindow()->findChildWindow("frmZipFind"));
 
     // One shared instance.
     QCOMPARE(gui::mainWindow()->openChild("frmReportList"), static_cast<QWidget*>(list));
@@ -327,14 +375,14 @@ void TestReportWindows::viewerLimitsToChosenStatesAndPrints()
     // Print to a PDF file through the "Print Report" dialog.
     const QString pdf = m_env.tempPath() + "report.pdf";
     QString title;
-    gui::frmRptViewer::printDialogHook() = [&](QPrintDialog& dialog) {
+    gui::printDialogHook() = [&](QPrintDialog& dialog) {
         title = dialog.windowTitle();
         dialog.printer()->setOutputFormat(QPrinter::PdfFormat);
         dialog.printer()->setOutputFileName(pdf);
         return true;
     };
     viewer->findChild<QPushButton*>("cmdPrint")->click();
-    gui::frmRptViewer::printDialogHook() = nullptr;
+    gui::printDialogHook() = nullptr;
     QCOMPARE(title, QString("Print Report"));
     QFile f(pdf);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -343,9 +391,9 @@ void TestReportWindows::viewerLimitsToChosenStatesAndPrints()
 
     // A cancelled print dialog prints nothing and says nothing.
     QFile::remove(pdf);
-    gui::frmRptViewer::printDialogHook() = [](QPrintDialog&) { return false; };
+    gui::printDialogHook() = [](QPrintDialog&) { return false; };
     QVERIFY(viewer->fPrint());
-    gui::frmRptViewer::printDialogHook() = nullptr;
+    gui::printDialogHook() = nullptr;
     QVERIFY(!QFile::exists(pdf));
     QCOMPARE(shownTexts(), QStringList{});
 }
