@@ -1,0 +1,147 @@
+#include "TestEnv.h"
+
+#include "app/Scrambler.h"
+#include "app/vellRegMgr.h"
+#include "gui/app/AppContext.h"
+#include "gui/app/AppRoutines.h"
+#include "gui/app/MessageService.h"
+#include "gui/app/Startup.h"
+#include "gui/app/frmMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+using namespace vz;
+
+namespace {
+
+// Runs act on the modal window named name as soon as it is up (start-up runs events before it).
+void whenModal(QObject* context, const QString& name, std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer(context);
+    QObject::connect(timer, &QTimer::timeout, context, [timer, name, act] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || w->objectName() != name)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(w);
+    });
+    timer->start(10);
+}
+
+} // namespace
+
+// One start of the real program on the default data, then what a person does with it.
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(!TestEnv::defaultDataDir().isEmpty(), "default data not built");
+        gui::messages().setRecording(true);
+        // The default data asks for start-up warnings; the map component is not there.
+        QString shown;
+        whenModal(this, "frmStartMessage", [&shown](QWidget* w) {
+            QCOMPARE(w->windowTitle(), QStringLiteral("vellZip Manager - Uninstalled Options"));
+            shown = w->findChild<QPlainTextEdit*>("Text1")->toPlainText();
+            w->findChild<QCheckBox*>("Check1")->setChecked(false);
+            QTest::mouseClick(w->findChild<QPushButton*>("OKButton"), Qt::LeftButton);
+        });
+        QVERIFY(gui::Main({"vellzip"}));
+        QVERIFY(shown.startsWith("Microsoft MapPoint is not installed on your system. "));
+        QVERIFY(!shown.contains("ZipCode Census")); // the default data has demographics
+        QCOMPARE(gui::messages().shown().size(), 0);
+        QVERIFY(gui::ctx().state.MasterDbOpened && gui::ctx().state.GeographyDbOpened);
+        QVERIFY(gui::ctx().state.DemographicAvailable);
+        auto rs = gui::ctx().connections.ZipDB->query("select CoWarning from Master");
+        QVERIFY(rs && rs->value(0, 0).toBool() == false);
+    }
+
+    void setCurrentZipFormatsAndFiles()
+    {
+        gui::SetCurrentZip("501");
+        QCOMPARE(gui::mainWindow()->findChild<QLineEdit*>("txtCurZip")->text(), QStringLiteral("00501"));
+        auto* mru = gui::mainWindow()->findChild<QAction*>("mnuFileMRU0");
+        QVERIFY(mru->isVisible());
+        QCOMPARE(mru->text(), QStringLiteral("00501"));
+        // Filing through AddRecentZip leaves the ZIP field alone.
+        gui::AddRecentZip("89501");
+        QCOMPARE(gui::ctx().state.CurrentZip, QStringLiteral("89501"));
+        QCOMPARE(gui::mainWindow()->findChild<QLineEdit*>("txtCurZip")->text(), QStringLiteral("00501"));
+    }
+
+    void optionsMismatchedPasswordsSaveNothing()
+    {
+        app::vellRegMgr reg(gui::settings());
+        const QString pathBefore = reg.GetText("ZipWork");
+        gui::messages().clearShown();
+        int tabAfter = -1;
+        whenModal(this, "frmOptions", [&](QWidget* w) {
+            auto* tabs = w->findChild<QTabWidget*>("tbsOptions");
+            tabs->setCurrentIndex(1);
+            w->findChild<QLineEdit*>("Text1_3")->setText("/elsewhere/master.db");
+            w->findChild<QLineEdit*>("txtPassword")->setText("one");
+            w->findChild<QLineEdit*>("txtRePW")->setText("two");
+            QTest::mouseClick(w->findChild<QPushButton*>("cmdApply"), Qt::LeftButton);
+            tabAfter = tabs->currentIndex();
+            QTest::mouseClick(w->findChild<QPushButton*>("cmdCancel"), Qt::LeftButton);
+        });
+        gui::mainWindow()->findChild<QAction*>("mnuToolsOptions")->trigger();
+        QCOMPARE(gui::messages().shown().size(), 1);
+        QCOMPARE(gui::messages().shown()[0].text, QStringLiteral("Passwords do not match.  Please re-enter."));
+        QCOMPARE(tabAfter, 0);
+        QCOMPARE(reg.GetText("ZipWork"), pathBefore);
+        QVERIFY(!reg.GetValue("Threshold").isValid());
+        QVERIFY(!reg.GetValue("RunOnce").isValid());
+    }
+
+    void optionsApplySaves()
+    {
+        app::vellRegMgr reg(gui::settings());
+        gui::messages().clearShown();
+        whenModal(this, "frmOptions", [&](QWidget* w) {
+            w->findChild<QLineEdit*>("txtPassword")->clear();
+            w->findChild<QLineEdit*>("txtRePW")->clear();
+            w->findChild<QCheckBox*>("chkIE")->setChecked(false);
+            w->findChild<QLineEdit*>("txtAddress")->setText("  ");
+            w->findChild<QLineEdit*>("txtPort")->clear();
+            QTest::mouseClick(w->findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
+        });
+        gui::mainWindow()->findChild<QAction*>("mnuToolsOptions")->trigger();
+        QCOMPARE(gui::messages().shown().size(), 0);
+        QCOMPARE(app::UnscrambleText(reg.GetText("Threshold")), QStringLiteral("YwphhNdljyejoGjehgk*!~+="));
+        QCOMPARE(reg.GetText("RunOnce"), QStringLiteral("Y"));
+        QCOMPARE(reg.GetText("ProxyPort"), QStringLiteral("0"));
+        QVERIFY(!reg.GetValue("Proxy").isValid());
+        QCOMPARE(reg.GetValue("IEOptions").toInt(), -1);
+        QVERIFY(gui::ctx().state.MasterDbOpened);
+    }
+
+    void closingSavesRecentZipsAndPosition()
+    {
+        gui::mainWindow()->close();
+        QCoreApplication::processEvents();
+        app::vellRegMgr reg(gui::settings());
+        QCOMPARE(reg.GetText("LastZip"), QStringLiteral("89501"));
+        QCOMPARE(app::UnscrambleText(reg.GetText("affinity")), QStringLiteral("89501"));
+        QCOMPARE(app::UnscrambleText(reg.GetText("central")), QStringLiteral("00501"));
+        app::vellRegMgr pos(gui::settings(), app::HKEY_LOCAL_MACHINE_ROOT, app::kSettingsKey + "frmMain");
+        QVERIFY(pos.GetValue("Width").toInt() > 0);
+    }
+
+private:
+    TestEnv m_env;
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
