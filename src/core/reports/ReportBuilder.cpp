@@ -1,5 +1,7 @@
 #include "ReportBuilder.h"
 
+#include "ReportGenerator.h"
+#include "common/Cp1252.h"
 #include "common/Formats.h"
 #include "data/RecordSet.h"
 
@@ -8,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 
 namespace vz::reports {
 
@@ -19,6 +22,7 @@ struct Bound
 {
     int table = -1;
     int column = -1;
+    QString decodeAs; ///< upper-case field name when the value is shown decoded
 };
 
 /// A text with {Table.Column} and {value} spots, split once so that filling it per row is cheap.
@@ -46,9 +50,15 @@ public:
             const int column = m_tables[t].second->fieldIndex(f.column);
             if (column < 0)
                 return fail(kBuildError, QStringLiteral("The table %1 has no column %2.").arg(f.table, f.column));
-            return Bound{static_cast<int>(t), column};
+            return Bound{static_cast<int>(t), column, {}};
         }
         return fail(kBuildError, QStringLiteral("The table %1 is not in the database.").arg(f.table));
+    }
+
+    /// The value as the report shows it.
+    QString text(const Bound& b) const
+    {
+        return b.decodeAs.isEmpty() ? data::FieldText(value(b)) : fieldDisplayText(b.decodeAs, value(b));
     }
 
     QVariant value(const Bound& b) const
@@ -113,7 +123,7 @@ int compareValues(const SortValue& a, const SortValue& b)
     return QString::compare(x, y, Qt::CaseInsensitive);
 }
 
-Result<Pattern> compilePattern(const QString& text, const RowSource& source)
+Result<Pattern> compilePattern(const QString& text, const std::function<Result<Bound>(const FieldRef&)>& bind)
 {
     static const QRegularExpression spot(QStringLiteral(R"(\{([^{}]+)\})"));
     Pattern pattern;
@@ -126,7 +136,7 @@ Result<Pattern> compilePattern(const QString& text, const RowSource& source)
         if (name.compare(u"value", Qt::CaseInsensitive) == 0) {
             pattern.parts.push_back({{}, {}, true});
         } else if (const qsizetype dot = name.lastIndexOf(QLatin1Char('.')); dot > 0) {
-            auto bound = source.bind({name.left(dot), name.mid(dot + 1)});
+            auto bound = bind({name.left(dot), name.mid(dot + 1)});
             if (!bound)
                 return std::unexpected(bound.error());
             pattern.parts.push_back({{}, *bound, false});
@@ -146,7 +156,7 @@ QString fillPattern(const Pattern& pattern, const RowSource& source, const QStri
         if (part.isValue)
             out += value;
         else if (part.field.table >= 0)
-            out += cellText(source.value(part.field));
+            out += source.text(part.field);
         else
             out += part.literal;
     }
@@ -210,9 +220,18 @@ Result<std::vector<ReportRow>> buildReportRows(const ReportDefinition& def, cons
         lookups.push_back(std::move(lookup));
     }
 
+    auto bindShown = [&](const FieldRef& f) -> Result<Bound> {
+        auto b = source.bind(f);
+        if (b && std::any_of(def.decoded.begin(), def.decoded.end(), [&f](const FieldRef& d) {
+                return d.table.compare(f.table, Qt::CaseInsensitive) == 0 &&
+                       d.column.compare(f.column, Qt::CaseInsensitive) == 0;
+            }))
+            b->decodeAs = cp1252::upper(f.column);
+        return b;
+    };
     std::vector<Bound> columns;
     for (const ReportColumn& c : def.columns) {
-        auto b = source.bind(c.field);
+        auto b = bindShown(c.field);
         if (!b)
             return std::unexpected(b.error());
         columns.push_back(*b);
@@ -231,11 +250,11 @@ Result<std::vector<ReportRow>> buildReportRows(const ReportDefinition& def, cons
     std::optional<Bound> group;
     Pattern header;
     if (def.group) {
-        auto b = source.bind(*def.group);
+        auto b = bindShown(*def.group);
         if (!b)
             return std::unexpected(b.error());
         group = *b;
-        auto p = compilePattern(def.groupHeader, source);
+        auto p = compilePattern(def.groupHeader, bindShown);
         if (!p)
             return std::unexpected(p.error());
         header = std::move(*p);
@@ -270,9 +289,9 @@ Result<std::vector<ReportRow>> buildReportRows(const ReportDefinition& def, cons
         Entry e;
         e.row.cells.reserve(static_cast<qsizetype>(columns.size()));
         for (const Bound& b : columns)
-            e.row.cells << cellText(source.value(b));
+            e.row.cells << source.text(b);
         if (group) {
-            e.row.groupValue = cellText(source.value(*group));
+            e.row.groupValue = source.text(*group);
             e.row.groupHeader = fillPattern(header, source, e.row.groupValue);
         }
         if (def.distinct) {

@@ -121,6 +121,13 @@ Result<ReportDefinition> parseReportDefinition(const QString& text)
             def.group = field;
             def.groupHeader = parts.value(1, QStringLiteral("{value}"));
             def.groupFooter = parts.value(2);
+        } else if (key == u"decode") {
+            for (const QString& item : value.split(QLatin1Char(','))) {
+                const auto field = parseField(item);
+                if (!field)
+                    return badField(lineNo, item.trimmed());
+                def.decoded.push_back(*field);
+            }
         } else if (key == u"distinct") {
             def.distinct = value.compare(u"yes", Qt::CaseInsensitive) == 0;
         } else if (key == u"orientation") {
@@ -158,6 +165,9 @@ Result<ReportDefinition> parseReportDefinition(const QString& text)
     for (const ReportLink& l : def.links)
         if (!known(l.lookup) || !known(l.source))
             return unknown(known(l.lookup) ? l.source : l.lookup);
+    for (const FieldRef& f : def.decoded)
+        if (!known(f))
+            return unknown(f);
     if (def.group && !known(*def.group))
         return unknown(*def.group);
     if (def.title.isEmpty())

@@ -54,6 +54,9 @@ struct ReportDefinition
     std::optional<FieldRef> group;
     QString groupHeader; ///< placeholders {Table.Column} (from the group's first row), {value}
     QString groupFooter; ///< placeholders {value}, {count}
+    /// Fields shown with the template engine's decoding of codes (TimeZone, Classification,
+    /// FacilityCode: "Pacific Standard Time" for 8).
+    std::vector<FieldRef> decoded;
     bool distinct = false;
     bool landscape = false;
     QString pageHeader; ///< placeholders {title}, {date}, {page}, {pages}

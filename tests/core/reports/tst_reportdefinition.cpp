@@ -150,6 +150,12 @@ void TestReportDefinition::rows_data()
         << "Table: ZipPro\nColumn: ZipPro.TimeZone\nColumn: ZipPro.DaylightSavings\nDistinct: yes\n"
            "Sort: ZipPro.TimeZone\n"
         << "" << QStringList{"[]", "|", "5|Y", "6|Y", "7|Y", "8|Y", "10|N"};
+    QTest::newRow("decoded codes, sorted by the stored value")
+        << "Table: ZipPro\nColumn: ZipPro.State\nColumn: ZipPro.Classification\n"
+           "Decode: ZipPro.TimeZone, ZipPro.Classification\nGroup: ZipPro.TimeZone\nSort: ZipPro.State\n"
+        << "{ZipPro.State} in ['NY', 'HI', 'AE', 'CO']"
+        << QStringList{"[GMT]", "AE|APO/FPO Military", "[Eastern Standard Time]", "NY|Unique",
+                       "[Mountain Standard Time]", "CO|Non-Unique", "[GMT10]", "HI|PO Box ZIP"};
     QTest::newRow("driving table with a lookup, largest first")
         << "Table: ZipDemographic\nTable: ZipPro\nLink: ZipPro.ZipCode = ZipDemographic.ZipCode\n"
            "Column: ZipDemographic.ZipCode\nColumn: ZipPro.MajorCity\nColumn: ZipDemographic.Population\n"
