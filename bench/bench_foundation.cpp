@@ -12,6 +12,8 @@
 #include "gui/app/frmMain.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -73,6 +75,13 @@ void benchStartup()
     qputenv("VELLZIP_HOME", (dir.path() + "/home").toUtf8());
     qputenv("VELLZIP_SETTINGS", (dir.path() + "/settings.db").toUtf8());
     vz::gui::messages().setRecording(true);
+    // The default data asks for the start-up warning; answer it as soon as it shows.
+    QTimer dismiss;
+    QObject::connect(&dismiss, &QTimer::timeout, [] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            d->accept();
+    });
+    dismiss.start(1);
     // First start lays out the application folder; the second is what a user sees every day.
     for (const char* label : {"first start (lays out the application folder)", "start"}) {
         QElapsedTimer t;

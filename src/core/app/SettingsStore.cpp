@@ -47,8 +47,9 @@ SettingsStore::SettingsStore(const QString& path) : m_path(path)
         return;
     }
     sqlite3_busy_timeout(m_db, 2000);
+    // WAL with NORMAL sync: a crashed program never loses or half-writes a committed value.
     // NOCASE folds ASCII only, as registry names need.
-    const bool ok = run("PRAGMA journal_mode=WAL") && run("PRAGMA synchronous=FULL") &&
+    const bool ok = run("PRAGMA journal_mode=WAL") && run("PRAGMA synchronous=NORMAL") &&
                     run("CREATE TABLE IF NOT EXISTS RegKey(Id INTEGER PRIMARY KEY, Root INTEGER NOT NULL, "
                         "Path TEXT NOT NULL COLLATE NOCASE, UNIQUE(Root, Path))") &&
                     run("CREATE TABLE IF NOT EXISTS RegValue(KeyId INTEGER NOT NULL REFERENCES RegKey(Id) "
