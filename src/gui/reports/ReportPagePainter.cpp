@@ -123,8 +123,15 @@ bool ReportPagePainter::print(QPrinter& printer, const reports::ReportDocument& 
     if (!painter.begin(&printer))
         return false;
     const QRectF area(QPointF(0, 0), printer.pageLayout().paintRectPixels(printer.resolution()).size());
-    for (int i = 0; i < static_cast<int>(doc.pages.size()); ++i) {
-        if (i > 0 && !printer.newPage())
+    // Pages chosen in the print dialog are numbered from 1; none chosen prints them all.
+    int first = 0;
+    int last = static_cast<int>(doc.pages.size()) - 1;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = std::max(first, printer.fromPage() - 1);
+        last = std::min(last, printer.toPage() - 1);
+    }
+    for (int i = first; i <= last; ++i) {
+        if (i > first && !printer.newPage())
             return false;
         paint(painter, area, doc, i);
     }

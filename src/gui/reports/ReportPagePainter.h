@@ -18,7 +18,7 @@ public:
     static void paint(QPainter& painter, const QRectF& area, const reports::ReportDocument& doc, int index);
     /// A page as a picture at screen resolution (paper size with half-inch margins).
     static QImage render(const reports::ReportDocument& doc, int index, double dpi = 96.0);
-    /// Prints every page on printer; false when the printer cannot be drawn on.
+    /// Prints the pages chosen on printer (all when no range is chosen); false when the printer cannot be drawn on.
     static bool print(QPrinter& printer, const reports::ReportDocument& doc);
 };
 

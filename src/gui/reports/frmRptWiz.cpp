@@ -6,7 +6,6 @@
 #include "data/ZipLookup.h"
 #include "reports/StateSelection.h"
 
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -136,6 +135,7 @@ void frmRptWiz::accept()
     for (int i = 0; i < m_list2->count(); ++i)
         included << m_list2->item(i)->text();
     report(reports::buildStateList(available, included));
+    SaveWindowPosition(this);
     QDialog::accept();
 }
 
@@ -143,6 +143,7 @@ void frmRptWiz::reject()
 {
     // Closing the window any other way than OK counts as Cancel.
     report(QStringLiteral("Cancel"));
+    SaveWindowPosition(this);
     QDialog::reject();
 }
 
@@ -153,12 +154,6 @@ void frmRptWiz::showEvent(QShowEvent* event)
         m_positioned = true;
         RestoreWindowPosition(this);
     }
-}
-
-void frmRptWiz::closeEvent(QCloseEvent* event)
-{
-    SaveWindowPosition(this);
-    QDialog::closeEvent(event);
 }
 
 } // namespace vz::gui

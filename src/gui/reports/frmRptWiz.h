@@ -25,12 +25,12 @@ public:
     /// The Command1 buttons by index: 0 ">>", 1 ">", 2 "<", 3 "<<".
     void command1Clicked(int index);
 
+    /// OK and Cancel; closing the window counts as Cancel. Both save the window position.
     void accept() override;
     void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     static void moveEntries(QListWidget* from, QListWidget* to, bool selectedOnly);
