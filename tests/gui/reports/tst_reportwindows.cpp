@@ -85,6 +85,7 @@ private slots:
     void viewerCancelCloses();
     void viewerLimitsToChosenStatesAndPrints();
     void viewerWithoutStateLimit();
+    void menusOpenReports();
     void viewerBadDefinition_data();
     void viewerBadDefinition();
 
@@ -248,6 +249,20 @@ void TestReportWindows::browserPrintsAndSaves()
     QVERIFY(printed.open(QIODevice::ReadOnly));
     QCOMPARE(printed.read(5), QByteArray("%PDF-"));
 
+    // Going elsewhere enables Back; going back enables Forward.
+    auto* toolbar = browser->findChild<QToolBar*>("tbToolBar");
+    QFile other(m_env.tempPath() + "other.htm");
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("<html><head><title>Other</title></head><body>other</body></html>");
+    other.close();
+    browser->view()->load(QUrl::fromLocalFile(other.fileName()));
+    QTRY_COMPARE_WITH_TIMEOUT(browser->view()->title(), QString("Other"), 30000);
+    QTRY_VERIFY(toolbar->findChild<QAction*>("Back")->isEnabled());
+    QVERIFY(!toolbar->findChild<QAction*>("Forward")->isEnabled());
+    toolbar->findChild<QAction*>("Back")->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(browser->view()->title(), QString("ZIP Code Demographics"), 30000);
+    QTRY_VERIFY(toolbar->findChild<QAction*>("Forward")->isEnabled());
+
     const QString saved = m_env.tempPath() + "saved.htm";
     QVERIFY(browser->fSave(saved));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(saved).size() > 0, 30000);
@@ -408,6 +423,38 @@ void TestReportWindows::viewerWithoutStateLimit()
     QCOMPARE(viewer->stateList(), QString());
     QCOMPARE(viewer->selectionFormula(), QString());
     QVERIFY(viewer->document().rowCount > 50);
+}
+
+void TestReportWindows::menusOpenReports()
+{
+    // View > Reports lists the standard reports; an entry opens the viewer on its definition.
+    auto* entry = gui::mainWindow()->findChild<QAction*>("mnuViewRpt0");
+    QVERIFY(entry);
+    QCOMPARE(entry->text().remove('&'), QString("CountiesByState"));
+    answerWizard([](QDialog* d) {
+        d->findChild<QListWidget*>("List1")->findItems("NV Nevada", Qt::MatchExactly).first()->setSelected(true);
+        QTest::mouseClick(d->findChild<QPushButton*>("Command1_1"), Qt::LeftButton);
+        QTest::mouseClick(d->findChild<QPushButton*>("cmdOk"), Qt::LeftButton);
+    });
+    entry->trigger();
+    QPointer<gui::frmRptViewer> viewer = openWindows<gui::frmRptViewer>().value(0);
+    QVERIFY(viewer);
+    QTRY_VERIFY(viewer->hasReport());
+    QCOMPARE(viewer->selectionFormula(), QString("{ZipPro.State} in ['NV']"));
+    QCOMPARE(viewer->document().title, QString("Counties by State"));
+    QStringList counties;
+    for (const auto& line : viewer->document().pages.front().lines)
+        if (line.kind == reports::ReportLine::Detail)
+            counties << line.cells.value(0);
+    QVERIFY2(counties.contains("Clark") && counties.contains("Washoe"), qPrintable(counties.join(", ")));
+    QCOMPARE(counties.count("Clark"), 1);
+
+    // More Reports (Ctrl+R) brings up the report list.
+    auto* more = gui::mainWindow()->findChild<QAction*>("mnuViewMoreRpt");
+    QVERIFY(more);
+    QCOMPARE(more->shortcut(), QKeySequence("Ctrl+R"));
+    more->trigger();
+    QVERIFY(gui::mainWindow()->findChildWindow("frmReportList"));
 }
 
 void TestReportWindows::viewerBadDefinition_data()
