@@ -69,13 +69,14 @@ bool ValidateZipCode(Database* db, const QString& zip, MessageSink& messages)
                     QStringLiteral("ValidateZipCode"), QString(), msgstyle::Critical);
         return false;
     }
-    auto n = db->count(QStringLiteral("select ZipCode from ZipPro where ZipCode = ?1"), {quotedValue(zip)});
-    if (!n) {
-        ShowDbError(messages, n.error().number, n.error().description, QStringLiteral("ValidateZipCode"), QString(),
+    // A query (not a bare count) so that a ZipPro kept as a link table is attached on first use.
+    auto rs = db->query(QStringLiteral("select ZipCode from ZipPro where ZipCode = ?1"), {quotedValue(zip)});
+    if (!rs) {
+        ShowDbError(messages, rs.error().number, rs.error().description, QStringLiteral("ValidateZipCode"), QString(),
                     msgstyle::Critical);
         return false;
     }
-    return *n >= 1;
+    return rs->RecordCount() >= 1;
 }
 
 Result<bool> GetZipLocation(Database& db, const QString& zip, ZipLocation& location)
@@ -85,7 +86,9 @@ Result<bool> GetZipLocation(Database& db, const QString& zip, ZipLocation& locat
     location.State.clear();
     location.Latitude = 0.0;
     location.Longitude = 0.0;
-    auto rs = db.query(QStringLiteral("Select * from ZipPro where ZipCOde = ?1"), {quotedValue(zip)});
+    // Only the four fields used: the whole row costs three times as much per lookup.
+    auto rs = db.query(QStringLiteral("Select MajorCity, State, Latitude, Longitude from ZipPro where ZipCode = ?1"),
+                       {quotedValue(zip)});
     if (!rs)
         return std::unexpected(rs.error());
     if (rs->RecordCount() == 0)

@@ -199,9 +199,9 @@ void frmMain::closeAllWindows()
             sub->close();
     }
     for (const QPointer<QWidget> w : QApplication::topLevelWidgets()) {
-        if (!w || w == this || qobject_cast<QMenu*>(w) || w->windowType() == Qt::Popup ||
-            w->windowType() == Qt::ToolTip || w->objectName().isEmpty() ||
-            w->objectName().startsWith(QStringLiteral("qt_")))
+        // Only the program's own windows: Qt's helpers (menus, tool tips, engine views) stay.
+        if (!w || w == this || qobject_cast<QMenu*>(w) ||
+            !QByteArray(w->metaObject()->className()).startsWith("vz::"))
             continue;
         w->close();
     }
