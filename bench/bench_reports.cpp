@@ -38,8 +38,8 @@ double msSince(Clock::time_point start)
 
 vz::data::DatabasePtr openMaster()
 {
-    auto db = vz::data::Database::open(vz::app::defaultDataFolder() + "vellZipMaster.db",
-                                       vz::data::Database::Mode::ReadOnly);
+    auto db =
+        vz::data::Database::open(vz::app::defaultDataFolder() + "vellZipMaster.db", vz::data::Database::Mode::ReadOnly);
     if (!db) {
         std::printf("  cannot open the default master database: %s\n", qPrintable(db.error().description));
         return nullptr;

@@ -67,6 +67,16 @@ public:
         return row < 0 ? QVariant() : m_tables[static_cast<std::size_t>(b.table)].second->value(row, b.column);
     }
 
+    /// Position of a table by name (without regard to case); -1 when absent.
+    int tableIndex(const QString& name) const
+    {
+        for (std::size_t t = 0; t < m_tables.size(); ++t)
+            if (m_tables[t].first.compare(name, Qt::CaseInsensitive) == 0)
+                return static_cast<int>(t);
+        return -1;
+    }
+    int tableCount() const { return static_cast<int>(m_tables.size()); }
+
     std::vector<int>& index() { return m_index; }
     const data::RecordSet& records(int table) const { return *m_tables[static_cast<std::size_t>(table)].second; }
 
@@ -98,7 +108,12 @@ bool isNumber(const QVariant& v)
 /// A sort value read once per row, so that comparing needs no conversion.
 struct SortValue
 {
-    enum Kind { Null, Number, Text } kind = Null;
+    enum Kind
+    {
+        Null,
+        Number,
+        Text
+    } kind = Null;
     double number = 0;
     QString text;
 
@@ -180,31 +195,42 @@ int ReportDocument::totalWidth() const
     return std::max(width - 1, 1);
 }
 
-Result<std::vector<ReportRow>> buildReportRows(const ReportDefinition& def, const ReportTables& tables,
-                                               const std::optional<SelectionFilter>& filter)
-{
-    RowSource source(tables);
-    int drivingTable = -1;
-    for (std::size_t t = 0; t < tables.size(); ++t)
-        if (tables[t].first.compare(def.drivingTable(), Qt::CaseInsensitive) == 0)
-            drivingTable = static_cast<int>(t);
-    if (drivingTable < 0)
-        return fail(kBuildError, QStringLiteral("The table %1 is not in the database.").arg(def.drivingTable()));
+namespace {
 
-    struct Lookup
-    {
-        Bound key;
-        Bound source;
-        QHash<QString, int> rows;
-    };
+struct Lookup
+{
+    Bound key;
+    Bound source;
+    QHash<QString, int> rows; ///< key text -> first row with it
+};
+
+/// Everything a report row is made of, bound to table and column positions once.
+struct RowPlan
+{
+    int drivingTable = -1;
     std::vector<Lookup> lookups;
-    std::vector<bool> available(tables.size(), false);
-    available[static_cast<std::size_t>(drivingTable)] = true;
+    std::vector<Bound> columns;
+    std::vector<std::pair<Bound, bool>> sorts; ///< descending flag
+    std::optional<Bound> group;
+    Pattern groupHeader;
+    std::optional<Bound> filterField;
+    QSet<QString> filterValues;
+};
+
+bool sameField(const FieldRef& a, const FieldRef& b)
+{
+    return a.table.compare(b.table, Qt::CaseInsensitive) == 0 && a.column.compare(b.column, Qt::CaseInsensitive) == 0;
+}
+
+Status planLookups(const ReportDefinition& def, const RowSource& source, RowPlan& plan)
+{
+    std::vector<bool> available(static_cast<std::size_t>(source.tableCount()), false);
+    available[static_cast<std::size_t>(plan.drivingTable)] = true;
     for (const ReportLink& link : def.links) {
         auto key = source.bind(link.lookup);
-        auto from = source.bind(link.source);
         if (!key)
             return std::unexpected(key.error());
+        auto from = source.bind(link.source);
         if (!from)
             return std::unexpected(from.error());
         if (!available[static_cast<std::size_t>(from->table)])
@@ -217,57 +243,74 @@ Result<std::vector<ReportRow>> buildReportRows(const ReportDefinition& def, cons
         for (int r = rs.RecordCount() - 1; r >= 0; --r)
             lookup.rows[cellText(rs.value(r, key->column))] = r;
         available[static_cast<std::size_t>(key->table)] = true;
-        lookups.push_back(std::move(lookup));
+        plan.lookups.push_back(std::move(lookup));
     }
+    return {};
+}
 
+Result<RowPlan> planRows(const ReportDefinition& def, const RowSource& source,
+                         const std::optional<SelectionFilter>& filter)
+{
+    RowPlan plan;
+    plan.drivingTable = source.tableIndex(def.drivingTable());
+    if (plan.drivingTable < 0)
+        return fail(kBuildError, QStringLiteral("The table %1 is not in the database.").arg(def.drivingTable()));
+    if (auto ok = planLookups(def, source, plan); !ok)
+        return std::unexpected(ok.error());
+
+    // Fields the report shows go through the decoding the definition asks for.
     auto bindShown = [&](const FieldRef& f) -> Result<Bound> {
         auto b = source.bind(f);
-        if (b && std::any_of(def.decoded.begin(), def.decoded.end(), [&f](const FieldRef& d) {
-                return d.table.compare(f.table, Qt::CaseInsensitive) == 0 &&
-                       d.column.compare(f.column, Qt::CaseInsensitive) == 0;
-            }))
+        if (b &&
+            std::any_of(def.decoded.begin(), def.decoded.end(), [&f](const FieldRef& d) { return sameField(d, f); }))
             b->decodeAs = cp1252::upper(f.column);
         return b;
     };
-    std::vector<Bound> columns;
     for (const ReportColumn& c : def.columns) {
         auto b = bindShown(c.field);
         if (!b)
             return std::unexpected(b.error());
-        columns.push_back(*b);
+        plan.columns.push_back(*b);
     }
     std::vector<SortKey> sortKeys = def.sort;
-    if (def.group && (sortKeys.empty() || !(sortKeys.front().field.table.compare(def.group->table, Qt::CaseInsensitive) == 0 &&
-                                             sortKeys.front().field.column.compare(def.group->column, Qt::CaseInsensitive) == 0)))
+    if (def.group && (sortKeys.empty() || !sameField(sortKeys.front().field, *def.group)))
         sortKeys.insert(sortKeys.begin(), SortKey{*def.group, false});
-    std::vector<std::pair<Bound, bool>> sorts;
-    for (const SortKey& s : sortKeys) {
-        auto b = source.bind(s.field);
+    for (const SortKey& k : sortKeys) {
+        auto b = source.bind(k.field);
         if (!b)
             return std::unexpected(b.error());
-        sorts.emplace_back(*b, s.descending);
+        plan.sorts.emplace_back(*b, k.descending);
     }
-    std::optional<Bound> group;
-    Pattern header;
     if (def.group) {
         auto b = bindShown(*def.group);
         if (!b)
             return std::unexpected(b.error());
-        group = *b;
-        auto p = compilePattern(def.groupHeader, bindShown);
-        if (!p)
-            return std::unexpected(p.error());
-        header = std::move(*p);
+        plan.group = *b;
+        auto header = compilePattern(def.groupHeader, bindShown);
+        if (!header)
+            return std::unexpected(header.error());
+        plan.groupHeader = std::move(*header);
     }
-    std::optional<Bound> filterField;
-    QSet<QString> filterValues;
     if (filter) {
         auto b = source.bind({filter->table, filter->column});
         if (!b)
             return std::unexpected(b.error());
-        filterField = *b;
-        filterValues = QSet<QString>(filter->values.begin(), filter->values.end());
+        plan.filterField = *b;
+        plan.filterValues = QSet<QString>(filter->values.begin(), filter->values.end());
     }
+    return plan;
+}
+
+} // namespace
+
+Result<std::vector<ReportRow>> buildReportRows(const ReportDefinition& def, const ReportTables& tables,
+                                               const std::optional<SelectionFilter>& filter)
+{
+    RowSource source(tables);
+    auto planned = planRows(def, source, filter);
+    if (!planned)
+        return std::unexpected(planned.error());
+    const RowPlan& plan = *planned;
 
     struct Entry
     {
@@ -276,23 +319,23 @@ Result<std::vector<ReportRow>> buildReportRows(const ReportDefinition& def, cons
     };
     std::vector<Entry> entries;
     QSet<QString> seen;
-    const data::RecordSet& rows = source.records(drivingTable);
+    const data::RecordSet& rows = source.records(plan.drivingTable);
     entries.reserve(static_cast<std::size_t>(rows.RecordCount()));
     std::vector<int>& index = source.index();
     for (int r = 0; r < rows.RecordCount(); ++r) {
         std::fill(index.begin(), index.end(), -1);
-        index[static_cast<std::size_t>(drivingTable)] = r;
-        for (const Lookup& l : lookups)
+        index[static_cast<std::size_t>(plan.drivingTable)] = r;
+        for (const Lookup& l : plan.lookups)
             index[static_cast<std::size_t>(l.key.table)] = l.rows.value(cellText(source.value(l.source)), -1);
-        if (filterField && !filterValues.contains(cellText(source.value(*filterField))))
+        if (plan.filterField && !plan.filterValues.contains(cellText(source.value(*plan.filterField))))
             continue;
         Entry e;
-        e.row.cells.reserve(static_cast<qsizetype>(columns.size()));
-        for (const Bound& b : columns)
+        e.row.cells.reserve(static_cast<qsizetype>(plan.columns.size()));
+        for (const Bound& b : plan.columns)
             e.row.cells << source.text(b);
-        if (group) {
-            e.row.groupValue = source.text(*group);
-            e.row.groupHeader = fillPattern(header, source, e.row.groupValue);
+        if (plan.group) {
+            e.row.groupValue = source.text(*plan.group);
+            e.row.groupHeader = fillPattern(plan.groupHeader, source, e.row.groupValue);
         }
         if (def.distinct) {
             const QString key = e.row.groupValue + QChar(0x1f) + e.row.cells.join(QChar(0x1f));
@@ -300,9 +343,9 @@ Result<std::vector<ReportRow>> buildReportRows(const ReportDefinition& def, cons
                 continue;
             seen.insert(key);
         }
-        e.keys.reserve(sorts.size());
-        for (const auto& s : sorts)
-            e.keys.push_back(SortValue::of(source.value(s.first)));
+        e.keys.reserve(plan.sorts.size());
+        for (const auto& k : plan.sorts)
+            e.keys.push_back(SortValue::of(source.value(k.first)));
         entries.push_back(std::move(e));
     }
 
@@ -310,6 +353,7 @@ Result<std::vector<ReportRow>> buildReportRows(const ReportDefinition& def, cons
     std::vector<int> order(entries.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = static_cast<int>(i);
+    const auto& sorts = plan.sorts;
     std::stable_sort(order.begin(), order.end(), [&sorts, &entries](int x, int y) {
         const Entry& a = entries[static_cast<std::size_t>(x)];
         const Entry& b = entries[static_cast<std::size_t>(y)];
@@ -333,18 +377,13 @@ int linesPerPage(bool landscape)
     return landscape ? 44 : 60;
 }
 
-ReportDocument paginate(const ReportDefinition& def, const std::vector<ReportRow>& rows, int lines,
-                        const QDate& date)
-{
-    ReportDocument doc;
-    doc.title = def.title;
-    doc.columns = def.columns;
-    doc.landscape = def.landscape;
-    doc.linesPerPage = std::max(lines, 8);
-    doc.rowCount = static_cast<int>(rows.size());
-    const QString dateText = fmt::shortDate(date);
+namespace {
 
-    // The body as one stream of lines; pages are cut from it below.
+/// The report's lines before they are cut into pages: group headers, details, group footers
+/// and the report footer.
+std::vector<ReportLine> bodyLines(const ReportDefinition& def, const std::vector<ReportRow>& rows,
+                                  const QString& dateText)
+{
     std::vector<ReportLine> body;
     body.reserve(rows.size() + rows.size() / 4 + 4);
     const bool grouped = def.group.has_value();
@@ -376,15 +415,19 @@ ReportDocument paginate(const ReportDefinition& def, const std::vector<ReportRow
         if (!grouped)
             body.push_back({ReportLine::Blank, {}, {}});
         body.push_back({ReportLine::ReportFooter,
-                        fillPlaceholders(def.reportFooter, {{QStringLiteral("count"), QString::number(doc.rowCount)},
+                        fillPlaceholders(def.reportFooter, {{QStringLiteral("count"), QString::number(rows.size())},
                                                             {QStringLiteral("date"), dateText}}),
                         {}});
     }
+    return body;
+}
 
+/// Cuts the body into pages of linesPerPage lines with their headers; page footers come later.
+std::vector<ReportPage> cutPages(const ReportDefinition& def, const std::vector<ReportLine>& body, int linesPerPage)
+{
     QStringList headings;
     for (const ReportColumn& c : def.columns)
         headings << c.heading;
-
     auto startPage = [&](int number) {
         ReportPage page;
         page.number = number;
@@ -399,32 +442,45 @@ ReportDocument paginate(const ReportDefinition& def, const std::vector<ReportRow
     };
     const int footerLines = def.pageFooter.isEmpty() ? 0 : 1;
     auto room = [&](const ReportPage& page) {
-        return doc.linesPerPage - footerLines - static_cast<int>(page.lines.size());
+        return linesPerPage - footerLines - static_cast<int>(page.lines.size());
     };
 
     std::vector<ReportPage> pages;
     ReportPage page = startPage(1);
     QString groupHeaderText;
-    for (std::size_t i = 0; i < body.size(); ++i) {
-        const ReportLine& line = body[i];
+    for (const ReportLine& line : body) {
         const bool headerAtEnd = line.kind == ReportLine::GroupHeader && room(page) <= 1;
         if (room(page) <= 0 || headerAtEnd) {
             pages.push_back(std::move(page));
             page = startPage(static_cast<int>(pages.size()) + 1);
             if (line.kind == ReportLine::Blank)
                 continue;
-            if (grouped && line.kind == ReportLine::Detail && !groupHeaderText.isEmpty())
-                page.lines.push_back(
-                    {ReportLine::GroupHeader, groupHeaderText + QStringLiteral(" (continued)"), {}});
+            if (line.kind == ReportLine::Detail && !groupHeaderText.isEmpty())
+                page.lines.push_back({ReportLine::GroupHeader, groupHeaderText + QStringLiteral(" (continued)"), {}});
         }
         if (line.kind == ReportLine::GroupHeader)
             groupHeaderText = line.text;
         page.lines.push_back(line);
     }
     pages.push_back(std::move(page));
+    return pages;
+}
 
-    const QString pageCount = QString::number(pages.size());
-    for (ReportPage& p : pages) {
+} // namespace
+
+ReportDocument paginate(const ReportDefinition& def, const std::vector<ReportRow>& rows, int lines, const QDate& date)
+{
+    ReportDocument doc;
+    doc.title = def.title;
+    doc.columns = def.columns;
+    doc.landscape = def.landscape;
+    doc.linesPerPage = std::max(lines, 8);
+    doc.rowCount = static_cast<int>(rows.size());
+    const QString dateText = fmt::shortDate(date);
+    doc.pages = cutPages(def, bodyLines(def, rows, dateText), doc.linesPerPage);
+
+    const QString pageCount = QString::number(doc.pages.size());
+    for (ReportPage& p : doc.pages) {
         const QList<std::pair<QString, QString>> values{{QStringLiteral("title"), def.title},
                                                         {QStringLiteral("date"), dateText},
                                                         {QStringLiteral("page"), QString::number(p.number)},
@@ -432,13 +488,12 @@ ReportDocument paginate(const ReportDefinition& def, const std::vector<ReportRow
         for (ReportLine& l : p.lines)
             if (l.kind == ReportLine::PageHeader)
                 l.text = fillPlaceholders(l.text, values);
-        if (footerLines) {
+        if (!def.pageFooter.isEmpty()) {
             while (static_cast<int>(p.lines.size()) < doc.linesPerPage - 1)
                 p.lines.push_back({ReportLine::Blank, {}, {}});
             p.lines.push_back({ReportLine::PageFooter, fillPlaceholders(def.pageFooter, values), {}});
         }
     }
-    doc.pages = std::move(pages);
     return doc;
 }
 

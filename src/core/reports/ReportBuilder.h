@@ -29,7 +29,18 @@ struct ReportRow
 /// One printed line of a page.
 struct ReportLine
 {
-    enum Kind { PageHeader, Title, Headings, GroupHeader, Detail, GroupFooter, ReportFooter, PageFooter, Blank };
+    enum Kind
+    {
+        PageHeader,
+        Title,
+        Headings,
+        GroupHeader,
+        Detail,
+        GroupFooter,
+        ReportFooter,
+        PageFooter,
+        Blank
+    };
     Kind kind = Blank;
     QString text;      ///< for every kind but Headings and Detail
     QStringList cells; ///< Headings and Detail

@@ -26,7 +26,8 @@ QString timeZoneText(const QVariant& value)
 {
     if (isNull(value))
         return QStringLiteral("GMT");
-    const double hours = value.userType() == QMetaType::QString ? fmt::numericValue(value.toString()) : value.toDouble();
+    const double hours =
+        value.userType() == QMetaType::QString ? fmt::numericValue(value.toString()) : value.toDouble();
     if (hours == 5)
         return QStringLiteral("Eastern Standard Time");
     if (hours == 6)
@@ -194,18 +195,16 @@ ReportOutcome fillReportText(QString text, const ReportRequest& request, data::D
         out.kind = ReportOutcome::DatabaseError;
         out.error = Error{3709, QStringLiteral("The connection cannot be used to perform this operation. It is "
                                                "either closed or invalid in this context.")};
-        messages.showMessage(QStringLiteral("Database Error ") + QString::number(out.error.number) + kCrLf +
-                                 out.error.description,
-                             2);
+        messages.showMessage(
+            QStringLiteral("Database Error ") + QString::number(out.error.number) + kCrLf + out.error.description, 2);
         return out;
     }
     auto records = db->query(out.query);
     if (!records) {
         out.kind = ReportOutcome::DatabaseError;
         out.error = records.error();
-        messages.showMessage(QStringLiteral("Database Error ") + QString::number(out.error.number) + kCrLf +
-                                 out.error.description,
-                             2);
+        messages.showMessage(
+            QStringLiteral("Database Error ") + QString::number(out.error.number) + kCrLf + out.error.description, 2);
         return out;
     }
     if (records->RecordCount() == 0) {
@@ -253,9 +252,8 @@ ReportOutcome GenerateReport(const ReportRequest& request, data::Database* db, c
         if (!out.filePath.isEmpty())
             QFile::remove(out.filePath);
         out.filePath.clear();
-        messages.showMessage(QStringLiteral("Error ") + QString::number(out.error.number) + kCrLf +
-                                 out.error.description,
-                             2);
+        messages.showMessage(
+            QStringLiteral("Error ") + QString::number(out.error.number) + kCrLf + out.error.description, 2);
         return out;
     }
     file.close();

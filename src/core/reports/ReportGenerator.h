@@ -59,7 +59,15 @@ struct ReportRequest
 
 struct ReportOutcome
 {
-    enum Kind { NoTemplate, Cancelled, NoRecord, DatabaseError, WriteError, Written };
+    enum Kind
+    {
+        NoTemplate,
+        Cancelled,
+        NoRecord,
+        DatabaseError,
+        WriteError,
+        Written
+    };
     Kind kind = NoTemplate;
     QString query;    ///< the full query text, once built
     QString text;     ///< the filled report text (with its final CR LF), once filled

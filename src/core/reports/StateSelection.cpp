@@ -46,7 +46,7 @@ std::optional<SelectionFilter> parseSelectionFormula(const QString& formula)
     while (it.hasNext()) {
         const auto lit = it.next();
         filter.values << (lit.capturedStart(1) >= 0 ? lit.captured(1).replace(QStringLiteral("''"), QStringLiteral("'"))
-                                                     : lit.captured(2));
+                                                    : lit.captured(2));
     }
     return filter;
 }

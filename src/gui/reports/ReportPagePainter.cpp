@@ -105,8 +105,7 @@ QImage ReportPagePainter::render(const reports::ReportDocument& doc, int index, 
     QSizeF inches(8.5, 11.0);
     if (doc.landscape)
         inches.transpose();
-    QImage image(static_cast<int>(inches.width() * dpi), static_cast<int>(inches.height() * dpi),
-                 QImage::Format_RGB32);
+    QImage image(static_cast<int>(inches.width() * dpi), static_cast<int>(inches.height() * dpi), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::TextAntialiasing);

@@ -155,8 +155,9 @@ bool frmRptViewer::openReport()
         auto rows = db->query(QStringLiteral("Select * From ") + data::SqlBracket(table));
         if (!rows) {
             messages().restoreCursor();
-            ShowMessage(QStringLiteral("The report ") + m_reportName + QStringLiteral(" cannot be produced: the table ") +
-                            table + QStringLiteral(" cannot be read.") + kCrLf + rows.error().description,
+            ShowMessage(QStringLiteral("The report ") + m_reportName +
+                            QStringLiteral(" cannot be produced: the table ") + table +
+                            QStringLiteral(" cannot be read.") + kCrLf + rows.error().description,
                         2);
             return false;
         }

@@ -86,7 +86,8 @@ bool frmRptWiz::loadStates()
     const int st = rows->fieldIndex(QStringLiteral("St"));
     const int name = rows->fieldIndex(QStringLiteral("State"));
     for (int r = 0; r < rows->RecordCount(); ++r)
-        m_list1->addItem(data::FieldText(rows->value(r, st)) + QLatin1Char(' ') + data::FieldText(rows->value(r, name)));
+        m_list1->addItem(data::FieldText(rows->value(r, st)) + QLatin1Char(' ') +
+                         data::FieldText(rows->value(r, name)));
     return true;
 }
 

@@ -30,14 +30,20 @@ void TestReportCatalog::title_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("title");
-    QTest::newRow("upper-case tags") << "<HTML><TITLE>ZIP Details</TITLE>" << "ZIP Details";
+    QTest::newRow("upper-case tags") << "<HTML><TITLE>ZIP Details</TITLE>"
+                                     << "ZIP Details";
     QTest::newRow("lower-case tags keep the title's case") << "<title>Time Zone of a ZIP</title>"
                                                            << "Time Zone of a ZIP";
-    QTest::newRow("mixed tags") << "<Title>x</tItLe>" << "x";
-    QTest::newRow("no title") << "<html><body>no title</body>" << "";
-    QTest::newRow("no closing tag") << "<TITLE>open" << "";
-    QTest::newRow("closing tag first") << "</TITLE>a<TITLE>" << "";
-    QTest::newRow("empty title") << "<TITLE></TITLE>" << "";
+    QTest::newRow("mixed tags") << "<Title>x</tItLe>"
+                                << "x";
+    QTest::newRow("no title") << "<html><body>no title</body>"
+                              << "";
+    QTest::newRow("no closing tag") << "<TITLE>open"
+                                    << "";
+    QTest::newRow("closing tag first") << "</TITLE>a<TITLE>"
+                                       << "";
+    QTest::newRow("empty title") << "<TITLE></TITLE>"
+                                 << "";
 }
 
 void TestReportCatalog::title()
@@ -117,10 +123,9 @@ void TestReportCatalog::formula()
 void TestReportCatalog::stateColumn()
 {
     using data::FieldInfo;
-    const std::vector<FieldInfo> zipPro{FieldInfo::fromDeclaredType("ZipCode", "VARCHAR(5)"),
-                                        FieldInfo::fromDeclaredType("StateName", "VARCHAR(40)"),
-                                        FieldInfo::fromDeclaredType("State", "VARCHAR(2)"),
-                                        FieldInfo::fromDeclaredType("MailState", "VARCHAR(2)")};
+    const std::vector<FieldInfo> zipPro{
+        FieldInfo::fromDeclaredType("ZipCode", "VARCHAR(5)"), FieldInfo::fromDeclaredType("StateName", "VARCHAR(40)"),
+        FieldInfo::fromDeclaredType("State", "VARCHAR(2)"), FieldInfo::fromDeclaredType("MailState", "VARCHAR(2)")};
     QCOMPARE(reports::findStateColumn(zipPro), QString("State"));
     const std::vector<FieldInfo> state{FieldInfo::fromDeclaredType("St", "VARCHAR(2)"),
                                        FieldInfo::fromDeclaredType("State", "VARCHAR(40)")};

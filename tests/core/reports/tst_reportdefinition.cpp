@@ -88,14 +88,18 @@ void TestReportDefinition::parseErrors_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("error");
-    QTest::newRow("unknown entry") << "Table: ZipPro\nColour: red\n" << "Line 2: unknown entry \"Colour\"";
-    QTest::newRow("no colon") << "Table ZipPro\n" << "Line 1: expected \"Entry: value\"";
+    QTest::newRow("unknown entry") << "Table: ZipPro\nColour: red\n"
+                                   << "Line 2: unknown entry \"Colour\"";
+    QTest::newRow("no colon") << "Table ZipPro\n"
+                              << "Line 1: expected \"Entry: value\"";
     QTest::newRow("field without table") << "Table: ZipPro\nColumn: ZipCode\n"
                                          << "Line 2: \"ZipCode\" is not written Table.Column";
     QTest::newRow("bad width") << "Table: ZipPro\nColumn: ZipPro.ZipCode | ZIP | wide\n"
                                << "Line 2: the width must be a number from 1 to 200";
-    QTest::newRow("no table") << "Column: ZipPro.ZipCode\n" << "The report names no table.";
-    QTest::newRow("no column") << "Table: ZipPro\n" << "The report names no column.";
+    QTest::newRow("no table") << "Column: ZipPro.ZipCode\n"
+                              << "The report names no table.";
+    QTest::newRow("no column") << "Table: ZipPro\n"
+                               << "The report names no column.";
     QTest::newRow("column of an unlisted table") << "Table: ZipPro\nColumn: State.St\n"
                                                  << "State.St names a table the report does not list.";
 }
@@ -138,14 +142,25 @@ void TestReportDefinition::rows_data()
 
     QTest::newRow("California and Nevada, grouped, sorted within the group")
         << kByState << "{ZipPro.State} in ['CA', 'NV']"
-        << QStringList{"[CA California]", "90210|Beverly Hills|8", "[NV Nevada]", "89501|Reno|8", "89101|Las Vegas|8",
-                       "00001|Odd|"};
-    QTest::newRow("no formula: every row, a group without a State row")
-        << kByState << ""
-        << QStringList{"[AE ]", "09007|APO|",   "[CA California]", "90210|Beverly Hills|8", "[CO Colorado]",
-                       "80202|Denver|7", "[HI Hawaii]", "96701|Aiea|10", "[IL Illinois]", "60601|Chicago|6",
-                       "[NV Nevada]", "89501|Reno|8", "89101|Las Vegas|8", "00001|Odd|", "[NY New York]",
-                       "10001|New York|5"};
+        << QStringList{"[CA California]", "90210|Beverly Hills|8", "[NV Nevada]",
+                       "89501|Reno|8",    "89101|Las Vegas|8",     "00001|Odd|"};
+    QTest::newRow("no formula: every row, a group without a State row") << kByState << ""
+                                                                        << QStringList{"[AE ]",
+                                                                                       "09007|APO|",
+                                                                                       "[CA California]",
+                                                                                       "90210|Beverly Hills|8",
+                                                                                       "[CO Colorado]",
+                                                                                       "80202|Denver|7",
+                                                                                       "[HI Hawaii]",
+                                                                                       "96701|Aiea|10",
+                                                                                       "[IL Illinois]",
+                                                                                       "60601|Chicago|6",
+                                                                                       "[NV Nevada]",
+                                                                                       "89501|Reno|8",
+                                                                                       "89101|Las Vegas|8",
+                                                                                       "00001|Odd|",
+                                                                                       "[NY New York]",
+                                                                                       "10001|New York|5"};
     QTest::newRow("distinct, numbers sorted as numbers")
         << "Table: ZipPro\nColumn: ZipPro.TimeZone\nColumn: ZipPro.DaylightSavings\nDistinct: yes\n"
            "Sort: ZipPro.TimeZone\n"
@@ -153,9 +168,14 @@ void TestReportDefinition::rows_data()
     QTest::newRow("decoded codes, sorted by the stored value")
         << "Table: ZipPro\nColumn: ZipPro.State\nColumn: ZipPro.Classification\n"
            "Decode: ZipPro.TimeZone, ZipPro.Classification\nGroup: ZipPro.TimeZone\nSort: ZipPro.State\n"
-        << "{ZipPro.State} in ['NY', 'HI', 'AE', 'CO']"
-        << QStringList{"[GMT]", "AE|APO/FPO Military", "[Eastern Standard Time]", "NY|Unique",
-                       "[Mountain Standard Time]", "CO|Non-Unique", "[GMT10]", "HI|PO Box ZIP"};
+        << "{ZipPro.State} in ['NY', 'HI', 'AE', 'CO']" << QStringList{"[GMT]",
+                                                                       "AE|APO/FPO Military",
+                                                                       "[Eastern Standard Time]",
+                                                                       "NY|Unique",
+                                                                       "[Mountain Standard Time]",
+                                                                       "CO|Non-Unique",
+                                                                       "[GMT10]",
+                                                                       "HI|PO Box ZIP"};
     QTest::newRow("driving table with a lookup, largest first")
         << "Table: ZipDemographic\nTable: ZipPro\nLink: ZipPro.ZipCode = ZipDemographic.ZipCode\n"
            "Column: ZipDemographic.ZipCode\nColumn: ZipPro.MajorCity\nColumn: ZipDemographic.Population\n"
@@ -175,8 +195,8 @@ void TestReportDefinition::rows()
 
 void TestReportDefinition::missingTable()
 {
-    const auto rows = build("Table: ZipPro\nTable: Nowhere\nLink: Nowhere.Z = ZipPro.ZipCode\nColumn: ZipPro.ZipCode\n",
-                            "");
+    const auto rows =
+        build("Table: ZipPro\nTable: Nowhere\nLink: Nowhere.Z = ZipPro.ZipCode\nColumn: ZipPro.ZipCode\n", "");
     QVERIFY(!rows.has_value());
     QVERIFY(rows.error().description.contains("Nowhere"));
     const auto column = build("Table: ZipPro\nColumn: ZipPro.NoSuchColumn\n", "");
@@ -208,11 +228,9 @@ void TestReportDefinition::pages()
         "90210|Beverly Hills|8", "Page 1 of 5",
         // A group header never ends a page, and a page that goes on with a group repeats its header.
         "-- page 2", "ZIP|City|Zone", "1 in CA", "CO Colorado", "80202|Denver|7", "1 in CO", "HI Hawaii",
-        "96701|Aiea|10", "Page 2 of 5",
-        "-- page 3", "ZIP|City|Zone", "1 in HI", "IL Illinois", "60601|Chicago|6", "1 in IL", "NV Nevada",
-        "89501|Reno|8", "Page 3 of 5",
-        "-- page 4", "ZIP|City|Zone", "NV Nevada (continued)", "89101|Las Vegas|8", "00001|Odd|", "3 in NV",
-        "NY New York", "10001|New York|5", "1 in NY", "Page 4 of 5",
+        "96701|Aiea|10", "Page 2 of 5", "-- page 3", "ZIP|City|Zone", "1 in HI", "IL Illinois", "60601|Chicago|6",
+        "1 in IL", "NV Nevada", "89501|Reno|8", "Page 3 of 5", "-- page 4", "ZIP|City|Zone", "NV Nevada (continued)",
+        "89101|Las Vegas|8", "00001|Odd|", "3 in NV", "NY New York", "10001|New York|5", "1 in NY", "Page 4 of 5",
         "-- page 5", "ZIP|City|Zone", "9 ZIP codes", "Page 5 of 5"};
     QCOMPARE(lines, expected);
     QCOMPARE(doc.rowCount, 9);

@@ -84,66 +84,79 @@ void TestReportGenerator::fill_data()
     const QString invalid = "Invalid Keyword %1 found\r\nClick OK to continue, Cancel to Abort";
 
     QTest::newRow("keywords without regard to case")
-        << "<p>#zipcode# #ZipCode# #cityName#</p>" << "89101" << QList<int>{} << int(ReportOutcome::Written)
-        << "<p>89101 89101 Las Vegas</p>\r\n" << zipOnly << QStringList{};
-    QTest::newRow("three dates") << "#DATE#, #date#, #Date#" << "89101" << QList<int>{} << int(ReportOutcome::Written)
+        << "<p>#zipcode# #ZipCode# #cityName#</p>"
+        << "89101" << QList<int>{} << int(ReportOutcome::Written) << "<p>89101 89101 Las Vegas</p>\r\n"
+        << zipOnly << QStringList{};
+    QTest::newRow("three dates") << "#DATE#, #date#, #Date#"
+                                 << "89101" << QList<int>{} << int(ReportOutcome::Written)
                                  << QString("%1, %1, %1\r\n").arg(kDate) << zipOnly << QStringList{};
     QTest::newRow("two tables joined in index order")
-        << "#MedianIncome# / #Population#" << "89101" << QList<int>{} << int(ReportOutcome::Written)
-        << "35200 / 44134\r\n"
+        << "#MedianIncome# / #Population#"
+        << "89101" << QList<int>{} << int(ReportOutcome::Written) << "35200 / 44134\r\n"
         << "Select ZipPro.*,[ZipDemographic].*,[Household Income].* From ((ZipPro INNER JOIN [ZipDemographic] ON "
            "ZipPro.ZipCode = [ZipDemographic].ZipCode) INNER JOIN [Household Income] ON ZipPro.ZipCode = "
            "[Household Income].ZipCode) Where ZipPro.ZipCode = '89101'"
         << QStringList{};
-    QTest::newRow("reserved keywords kept") << "#tigermap# #RSection# #ZIPCODE#" << "89101" << QList<int>{}
-                                            << int(ReportOutcome::Written) << "#TIGERMAP# #RSECTION# 89101\r\n"
-                                            << zipOnly << QStringList{};
-    QTest::newRow("image path") << "<img src=\"#imgpath#/a.gif\">" << "89101" << QList<int>{}
-                                << int(ReportOutcome::Written)
+    QTest::newRow("reserved keywords kept")
+        << "#tigermap# #RSection# #ZIPCODE#"
+        << "89101" << QList<int>{} << int(ReportOutcome::Written) << "#TIGERMAP# #RSECTION# 89101\r\n"
+        << zipOnly << QStringList{};
+    QTest::newRow("image path") << "<img src=\"#imgpath#/a.gif\">"
+                                << "89101" << QList<int>{} << int(ReportOutcome::Written)
                                 << QString("<img src=\"%1Reports/images/a.gif\">\r\n").arg(m_env.home()) << QString()
                                 << QStringList{};
     QTest::newRow("unknown keyword asked per occurrence, OK keeps it")
-        << "#NoSuchField#-#nosuchfield#" << "89101" << QList<int>{msganswer::Ok, msganswer::Ok}
-        << int(ReportOutcome::Written) << "#NOSUCHFIELD#-#NOSUCHFIELD#\r\n" << QString()
-        << QStringList{invalid.arg("NOSUCHFIELD"), invalid.arg("NOSUCHFIELD")};
-    QTest::newRow("cancel abandons") << "#NoSuchField# #zipcode# #nosuchfield#" << "89101"
-                                     << QList<int>{msganswer::Cancel} << int(ReportOutcome::Cancelled) << QString()
-                                     << QString() << QStringList{invalid.arg("NOSUCHFIELD")};
+        << "#NoSuchField#-#nosuchfield#"
+        << "89101" << QList<int>{msganswer::Ok, msganswer::Ok} << int(ReportOutcome::Written)
+        << "#NOSUCHFIELD#-#NOSUCHFIELD#\r\n"
+        << QString() << QStringList{invalid.arg("NOSUCHFIELD"), invalid.arg("NOSUCHFIELD")};
+    QTest::newRow("cancel abandons") << "#NoSuchField# #zipcode# #nosuchfield#"
+                                     << "89101" << QList<int>{msganswer::Cancel} << int(ReportOutcome::Cancelled)
+                                     << QString() << QString() << QStringList{invalid.arg("NOSUCHFIELD")};
     QTest::newRow("stray # shifts the pairing")
-        << "<b c=#fff>#zipcode# x#" << "89101" << QList<int>{} << int(ReportOutcome::Written)
-        << "<b c=#FFF>#zipcode# X#\r\n" << zipOnly << QStringList{invalid.arg("FFF>"), invalid.arg(" X")};
-    QTest::newRow("unpaired last # upper-cases the rest") << "#zipcode# abc #def" << "89101" << QList<int>{}
-                                                          << int(ReportOutcome::Written) << "89101 abc #DEF\r\n"
-                                                          << zipOnly << QStringList{};
+        << "<b c=#fff>#zipcode# x#"
+        << "89101" << QList<int>{} << int(ReportOutcome::Written) << "<b c=#FFF>#zipcode# X#\r\n"
+        << zipOnly << QStringList{invalid.arg("FFF>"), invalid.arg(" X")};
+    QTest::newRow("unpaired last # upper-cases the rest")
+        << "#zipcode# abc #def"
+        << "89101" << QList<int>{} << int(ReportOutcome::Written) << "89101 abc #DEF\r\n"
+        << zipOnly << QStringList{};
     const QString codes = "#Classification#|#FacilityCode#|#TimeZone#|#Latitude#";
-    QTest::newRow("codes: null class, lower-case b")
-        << codes << "89101" << QList<int>{} << int(ReportOutcome::Written)
-        << "Non-Unique|Not Known|Pacific Standard Time|36.17279\r\n" << QString() << QStringList{};
+    QTest::newRow("codes: null class, lower-case b") << codes << "89101" << QList<int>{} << int(ReportOutcome::Written)
+                                                     << "Non-Unique|Not Known|Pacific Standard Time|36.17279\r\n"
+                                                     << QString() << QStringList{};
     QTest::newRow("codes: U, P, Eastern") << codes << "10001" << QList<int>{} << int(ReportOutcome::Written)
-                                          << "Unique|Post Office|Eastern Standard Time|40.75\r\n" << QString()
-                                          << QStringList{};
+                                          << "Unique|Post Office|Eastern Standard Time|40.75\r\n"
+                                          << QString() << QStringList{};
     QTest::newRow("codes: P, S, GMT10") << codes << "96701" << QList<int>{} << int(ReportOutcome::Written)
-                                        << "PO Box ZIP|Station|GMT10|21.39\r\n" << QString() << QStringList{};
+                                        << "PO Box ZIP|Station|GMT10|21.39\r\n"
+                                        << QString() << QStringList{};
     QTest::newRow("codes: M, U, null zone and null value")
         << codes << "09007" << QList<int>{} << int(ReportOutcome::Written)
-        << "APO/FPO Military|Urbanization|GMT|&nbsp\r\n" << QString() << QStringList{};
-    QTest::newRow("null column of a joined table") << "#WaterArea#;#LandArea#" << "89101" << QList<int>{}
-                                                   << int(ReportOutcome::Written) << "&nbsp;5.379\r\n" << QString()
-                                                   << QStringList{};
+        << "APO/FPO Military|Urbanization|GMT|&nbsp\r\n"
+        << QString() << QStringList{};
+    QTest::newRow("null column of a joined table")
+        << "#WaterArea#;#LandArea#"
+        << "89101" << QList<int>{} << int(ReportOutcome::Written) << "&nbsp;5.379\r\n"
+        << QString() << QStringList{};
     QTest::newRow("a value holding its own spot is put in once")
-        << "#CityName#" << "00001" << QList<int>{} << int(ReportOutcome::Written) << "x#CITYNAME#y\r\n" << QString()
-        << QStringList{};
-    QTest::newRow("ZIP not on file") << "#zipcode#" << "12345" << QList<int>{} << int(ReportOutcome::NoRecord)
-                                     << QString() << "Select ZipPro.* From ZipPro Where ZipPro.ZipCode = '12345'"
+        << "#CityName#"
+        << "00001" << QList<int>{} << int(ReportOutcome::Written) << "x#CITYNAME#y\r\n"
+        << QString() << QStringList{};
+    QTest::newRow("ZIP not on file") << "#zipcode#"
+                                     << "12345" << QList<int>{} << int(ReportOutcome::NoRecord) << QString()
+                                     << "Select ZipPro.* From ZipPro Where ZipPro.ZipCode = '12345'"
                                      << QStringList{"There was no information on file for Zip code 12345.\r\n"
                                                     "Please try another Zip code."};
-    QTest::newRow("no ZIP") << "#zipcode#" << "" << QList<int>{} << int(ReportOutcome::NoRecord) << QString()
+    QTest::newRow("no ZIP") << "#zipcode#"
+                            << "" << QList<int>{} << int(ReportOutcome::NoRecord) << QString()
                             << "Select ZipPro.* From ZipPro Where ZipPro.ZipCode = ' '"
                             << QStringList{"Please enter a Zip code before producing a report!"};
-    QTest::newRow("joined table without the ZIP") << "#Population#" << "10001" << QList<int>{}
-                                                  << int(ReportOutcome::NoRecord) << QString() << QString()
-                                                  << QStringList{"There was no information on file for Zip code "
-                                                                 "10001.\r\nPlease try another Zip code."};
+    QTest::newRow("joined table without the ZIP")
+        << "#Population#"
+        << "10001" << QList<int>{} << int(ReportOutcome::NoRecord) << QString() << QString()
+        << QStringList{"There was no information on file for Zip code "
+                       "10001.\r\nPlease try another Zip code."};
 }
 
 void TestReportGenerator::fill()

@@ -56,8 +56,7 @@ QStringList listTexts(QListWidget* list)
     return out;
 }
 
-template <typename T>
-QList<T*> openWindows()
+template <typename T> QList<T*> openWindows()
 {
     QList<T*> out;
     for (QWidget* w : gui::mainWindow()->childWindows())
@@ -140,8 +139,7 @@ void TestReportWindows::answerWizard(std::function<void(QDialog*)> fn)
 gui::frmRptViewer* TestReportWindows::openViewer(const QString& reportFile, std::function<void(QDialog*)> fn)
 {
     answerWizard(std::move(fn));
-    return qobject_cast<gui::frmRptViewer*>(
-        gui::mainWindow()->openChild("frmRptViewer", {{"ReportFile", reportFile}}));
+    return qobject_cast<gui::frmRptViewer*>(gui::mainWindow()->openChild("frmRptViewer", {{"ReportFile", reportFile}}));
 }
 
 void TestReportWindows::findShowsDetailsReport()
@@ -204,8 +202,7 @@ void TestReportWindows::browserOwnsItsFile()
         keys << a->objectName();
     QCOMPARE(keys, (QStringList{"Back", "Forward", "Stop", "Refresh", "Home", "Print", "Preview"}));
     QCOMPARE(toolbar->findChild<QAction*>("Print")->toolTip(), QString("Print the Current Document"));
-    QCOMPARE(toolbar->findChild<QAction*>("Preview")->toolTip(),
-             QString("Preview the Current Document for Printing"));
+    QCOMPARE(toolbar->findChild<QAction*>("Preview")->toolTip(), QString("Preview the Current Document for Printing"));
     QVERIFY(!toolbar->findChild<QAction*>("Back")->isEnabled());
     QVERIFY(!toolbar->findChild<QAction*>("Forward")->isEnabled());
     QString filter;
@@ -415,9 +412,9 @@ void TestReportWindows::viewerLimitsToChosenStatesAndPrints()
 
 void TestReportWindows::viewerWithoutStateLimit()
 {
-    QPointer<gui::frmRptViewer> viewer =
-        openViewer(gui::ctx().appFolder + "Reports/TimeZones.rpt",
-                   [](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("cmdOk"), Qt::LeftButton); });
+    QPointer<gui::frmRptViewer> viewer = openViewer(gui::ctx().appFolder + "Reports/TimeZones.rpt", [](QDialog* d) {
+        QTest::mouseClick(d->findChild<QPushButton*>("cmdOk"), Qt::LeftButton);
+    });
     QVERIFY(viewer);
     QTRY_VERIFY(viewer->hasReport());
     QCOMPARE(viewer->stateList(), QString());
@@ -482,9 +479,8 @@ void TestReportWindows::viewerBadDefinition()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(content);
     f.close();
-    QPointer<gui::frmRptViewer> viewer =
-        openViewer(f.fileName(),
-                   [](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("cmdOk"), Qt::LeftButton); });
+    QPointer<gui::frmRptViewer> viewer = openViewer(
+        f.fileName(), [](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("cmdOk"), Qt::LeftButton); });
     QTRY_VERIFY(viewer.isNull());
     f.remove();
     const QStringList shown = shownTexts();
