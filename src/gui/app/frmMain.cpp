@@ -280,8 +280,9 @@ void frmMain::fileOpen()
             if (QWidget* wizard = openChild(QStringLiteral("frmExportWiz")))
                 QMetaObject::invokeMethod(wizard, "OpenFile", Q_ARG(QString, name));
         } else if (upper == QStringLiteral(".BMP") || upper == QStringLiteral(".JPG")) {
-            newPicture();
-            forward([&name](ChildCommands& c) { return c.LoadPic(name); });
+            // The new viewer is the active child; a viewer that could not be made takes nothing.
+            if (auto* viewer = dynamic_cast<ChildCommands*>(openChild(QStringLiteral("frmDocument"))))
+                (void)viewer->LoadPic(name);
         } else {
             ShowMessage(QStringLiteral("Unrecognized file type - ") + ending, 2);
         }

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -135,6 +137,7 @@ private slots:
     void geographyDatabase();
     void mapPointRefusal();
     void compactConfirmation();
+    void pageSetupThenSetupComplete();
     void closeAllWindows();
     void webPagesAndHelp_data();
     void webPagesAndHelp();
@@ -894,6 +897,27 @@ void TestMainWindow::compactConfirmation()
     messages().setNextAnswer(msganswer::Ok);
     trigger(QStringLiteral("mnuToolsCompact"));
     QCOMPARE(g_compactions, 1);
+}
+
+void TestMainWindow::pageSetupThenSetupComplete()
+{
+    static int shown = 0;
+    registerWindow(QStringLiteral("frmPageSetup"), [](const QVariantMap&) -> QWidget* {
+        auto* dialog = new QDialog;
+        dialog->setObjectName(QStringLiteral("frmPageSetup"));
+        QTimer::singleShot(0, dialog, [dialog] {
+            shown += dialog->isModal() ? 1 : 0;
+            dialog->accept();
+        });
+        return dialog;
+    });
+    // Shown with no child as well; the completion goes to the active child after it has closed.
+    trigger(QStringLiteral("mnuFilePageSetup"));
+    FakeChild* child = openFake(QStringLiteral("frmTigerMapper"));
+    trigger(QStringLiteral("mnuFilePageSetup"));
+    QCOMPARE(shown, 2);
+    QCOMPARE(child->calls, QStringList{"fSetupComplete"});
+    QVERIFY(messages().shown().isEmpty());
 }
 
 void TestMainWindow::closeAllWindows()
