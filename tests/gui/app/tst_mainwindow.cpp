@@ -8,6 +8,7 @@
 #include "app/WindowRegistry.h"
 #include "app/frmAbout.h"
 #include "app/frmMain.h"
+#include "app/vellRegMgr.h"
 #include "data/Database.h"
 
 #include <QAction>
@@ -143,6 +144,7 @@ private slots:
     void webPagesAndHelp();
     void helpWithoutHelpFile();
     void aboutBox();
+    void closingUnloadsChildrenFirst();
 
 private:
     frmMain* main() const { return mainWindow(); }
@@ -1003,6 +1005,19 @@ void TestMainWindow::aboutBox()
     QCOMPARE(messages().shown().size(), 1);
     QCOMPARE(messages().shown()[0].text, QStringLiteral("System Information Is Unavailable At This Time"));
     QCOMPARE(messages().shown()[0].style, msgstyle::OkOnly);
+}
+
+void TestMainWindow::closingUnloadsChildrenFirst()
+{
+    QPointer<QWidget> a = openFake();
+    QPointer<QWidget> b = openFake(QStringLiteral("frmZipFind"));
+    SetCurrentZip(QStringLiteral("89101"));
+    main()->close();
+    flushDeletes();
+    QVERIFY(!a && !b);
+    QVERIFY(!main() || !main()->isVisible());
+    QVERIFY(!ctx().connections.ZipDB || !ctx().connections.ZipDB->handle());
+    QCOMPARE(app::vellRegMgr(settings()).GetText(QStringLiteral("LastZip")), QStringLiteral("89101"));
 }
 
 QTEST_MAIN(TestMainWindow)
