@@ -1,13 +1,14 @@
 #include "geo/Geodesy.h"
+#include "geo/VectorState.h"
 
 #include <chrono>
 #include <cstdio>
 
 void benchGeodesy();
 
-/// Times calcDistance per call over a spread of United States positions and prints
-/// "calcDistance: X ns/call".
-void benchGeodesy()
+namespace {
+
+double nsPerCall()
 {
     constexpr int kCalls = 2'000'000;
     // Every result feeds a volatile sink and the inputs change per call, so the optimiser can
@@ -23,7 +24,19 @@ void benchGeodesy()
     const auto elapsed = std::chrono::steady_clock::now() - start;
     sink = total;
     (void)sink;
+    return std::chrono::duration<double, std::nano>(elapsed).count() / kCalls;
+}
 
-    const double ns = std::chrono::duration<double, std::nano>(elapsed).count() / kCalls;
-    std::printf("calcDistance: %.1f ns/call\n", ns);
+} // namespace
+
+/// Times calcDistance per call over a spread of United States positions and prints
+/// "calcDistance: X ns/call", as the process finds the CPU after the GUI has started and again
+/// once the AVX upper state is cleared (as the radius search does).
+void benchGeodesy()
+{
+    const double asFound = nsPerCall();
+    vz::geo::clearUpperVectorState();
+    const double cleared = nsPerCall();
+    std::printf("calcDistance: %.1f ns/call (AVX upper state cleared; %.1f ns/call as the GUI leaves it)\n", cleared,
+                asFound);
 }

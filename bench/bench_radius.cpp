@@ -4,8 +4,10 @@
 #include "common/MessageSink.h"
 #include "data/Database.h"
 #include "data/ZipLookup.h"
+#include "geo/Geodesy.h"
 #include "geo/RadiusExport.h"
 #include "geo/RadiusSearch.h"
+#include "geo/VectorState.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -78,6 +80,7 @@ int rawQueryRows(sqlite3* handle, const QString& sql)
     return rows;
 }
 
+// Search and bare query alternate per reference, so a busy machine slows both alike.
 void searchFigures(vz::data::Database& db, const std::vector<Reference>& refs, double radius)
 {
     constexpr int kRounds = 5;
@@ -85,39 +88,67 @@ void searchFigures(vz::data::Database& db, const std::vector<Reference>& refs, d
     for (const Reference& r : refs)
         queries.push_back(vz::geo::radiusQuery(vz::geo::radiusBox(r.latitude, r.longitude, radius)));
 
+    double searchMs = 0.0;
+    double bareMs = 0.0;
+    double rawMs = 0.0;
     long long found = 0;
-    QStringList results;
-    const auto searchStart = Clock::now();
-    for (int round = 0; round < kRounds; ++round) {
-        for (const Reference& r : refs) {
-            auto n = vz::geo::RadiusSearch(db, r.zip, radius, results);
-            found += n.value_or(0);
-        }
-    }
-    const double searchMs = msSince(searchStart) / (kRounds * static_cast<double>(refs.size()));
-
     long long candidates = 0;
-    const auto bareStart = Clock::now();
+    QStringList results;
     for (int round = 0; round < kRounds; ++round) {
-        for (const QString& sql : queries) {
-            auto rs = db.query(sql);
-            candidates += rs ? rs->RecordCount() : 0;
+        for (std::size_t i = 0; i < refs.size(); ++i) {
+            // Whichever runs second finds the box query prepared; take turns.
+            const auto search = [&] {
+                const auto start = Clock::now();
+                auto n = vz::geo::RadiusSearch(db, refs[i].zip, radius, results);
+                searchMs += msSince(start);
+                found += n.value_or(0);
+            };
+            const auto bare = [&] {
+                const auto start = Clock::now();
+                auto rs = db.query(queries[i]);
+                bareMs += msSince(start);
+                candidates += rs ? rs->RecordCount() : 0;
+            };
+            if ((round + static_cast<int>(i)) % 2 == 0) {
+                search();
+                bare();
+            } else {
+                bare();
+                search();
+            }
+            const auto start = Clock::now();
+            (void)rawQueryRows(db.handle(), queries[i]);
+            rawMs += msSince(start);
         }
     }
-    const double bareMs = msSince(bareStart) / (kRounds * static_cast<double>(refs.size()));
-
-    const auto rawStart = Clock::now();
-    for (int round = 0; round < kRounds; ++round) {
-        for (const QString& sql : queries)
-            (void)rawQueryRows(db.handle(), sql);
-    }
-    const double rawMs = msSince(rawStart) / (kRounds * static_cast<double>(refs.size()));
-
-    const double perSearch = static_cast<double>(kRounds) * static_cast<double>(refs.size());
+    const double count = static_cast<double>(kRounds) * static_cast<double>(refs.size());
     std::printf("RadiusSearch %3.0f miles: %.3f ms/search (%.1f found, %.1f candidates) | bare box query "
                 "(Database::query) %.3f ms | engine alone %.3f ms | search / bare query %.2f\n",
-                radius, searchMs, static_cast<double>(found) / perSearch, static_cast<double>(candidates) / perSearch,
-                bareMs, rawMs, searchMs / bareMs);
+                radius, searchMs / count, static_cast<double>(found) / count, static_cast<double>(candidates) / count,
+                bareMs / count, rawMs / count, searchMs / bareMs);
+}
+
+// What each found ZIP code costs beyond the query: its distance and its entry text.
+void entryFigures()
+{
+    constexpr int kCalls = 200'000;
+    vz::geo::clearUpperVectorState();
+    const vz::geo::DistanceFrom from(39.52602, -119.81262);
+    double total = 0.0;
+    auto start = Clock::now();
+    for (int i = 0; i < kCalls; ++i)
+        total += from.to(39.0 + static_cast<double>(i % 1000) * 0.001, -119.5);
+    const double distanceNs = msSince(start) * 1e6 / kCalls;
+
+    qsizetype chars = 0;
+    const QString zip = QStringLiteral("89501");
+    const QString city = QStringLiteral("Reno");
+    start = Clock::now();
+    for (int i = 0; i < kCalls; ++i)
+        chars += vz::geo::radiusEntry(static_cast<double>(i % 1000) * 0.0137, zip, city).size();
+    const double entryNs = msSince(start) * 1e6 / kCalls;
+    std::printf("per entry: distance %.0f ns, entry text %.0f ns (%s)\n", distanceNs, entryNs,
+                total > 0 && chars > 0 ? "ok" : "?");
 }
 
 void exportFigures(vz::data::Database& db, const QString& zip, double radius)
@@ -159,8 +190,20 @@ void benchRadius()
     for (const Reference& r : refs)
         (void)vz::geo::RadiusSearch(**db, r.zip, 100.0, warm);
 
+    {
+        constexpr int kRounds = 5;
+        vz::data::ZipLocation where;
+        const auto start = Clock::now();
+        for (int round = 0; round < kRounds; ++round) {
+            for (const Reference& r : refs)
+                (void)vz::geo::lookupZipLocation(**db, r.zip, where);
+        }
+        std::printf("reference lookup (GetZipLocation): %.3f ms/lookup\n",
+                    msSince(start) / (kRounds * static_cast<double>(refs.size())));
+    }
     searchFigures(**db, refs, 15.0);
     searchFigures(**db, refs, 100.0);
+    entryFigures();
     exportFigures(**db, QStringLiteral("10001"), 100.0);
 }
 

@@ -43,24 +43,39 @@ double arcCos(double x)
     return std::atan(-x / std::sqrt(radicand)) + 2.0 * std::atan(1.0);
 }
 
-double calcDistance(double lat1, double lon1, double lat2, double lon2)
+DistanceFrom::DistanceFrom(double latitude, double longitude)
+    : m_a(degToRad(latitude))
+    , m_b(degToRad(longitude))
+    // The leading factors of the two four-term products below, multiplied first as they are there.
+    , m_cosACosB(std::cos(m_a) * std::cos(m_b))
+    , m_cosASinB(std::cos(m_a) * std::sin(m_b))
+    , m_sinA(std::sin(m_a))
 {
-    const double a = degToRad(lat1);
-    const double b = degToRad(lon1);
-    const double c = degToRad(lat2);
-    const double d = degToRad(lon2);
-    if (a == c && b == d)
+}
+
+double DistanceFrom::to(double latitude, double longitude) const
+{
+    const double c = degToRad(latitude);
+    const double d = degToRad(longitude);
+    if (m_a == c && m_b == d)
         return 0.0;
 
     // Longitudes enter separately rather than through cos(d - b); the results differ in the
-    // last digits and must stay as they are.
-    const double m = std::cos(a) * std::cos(b) * std::cos(c) * std::cos(d);
-    const double t = std::cos(a) * std::sin(b) * std::cos(c) * std::sin(d);
-    const double u = std::sin(a) * std::sin(c);
+    // last digits and must stay as they are. Products left to right:
+    // m = cos(a)*cos(b)*cos(c)*cos(d), t = cos(a)*sin(b)*cos(c)*sin(d), u = sin(a)*sin(c).
+    const double cosC = std::cos(c);
+    const double m = m_cosACosB * cosC * std::cos(d);
+    const double t = m_cosASinB * cosC * std::sin(d);
+    const double u = m_sinA * std::sin(c);
     const double x = t + m + u;
 
     const double earthRadiusMiles = kEarthRadiusKm / kKmPerMile;
     return arcCos(x) * earthRadiusMiles;
+}
+
+double calcDistance(double lat1, double lon1, double lat2, double lon2)
+{
+    return DistanceFrom(lat1, lon1).to(lat2, lon2);
 }
 
 double calcBearing(double fromLatitude, double fromLongitude, double toLatitude, double toLongitude)

@@ -21,6 +21,23 @@ double arcCos(double x);
 /// evaluated give 0 through arcCos().
 double calcDistance(double lat1, double lon1, double lat2, double lon2);
 
+/// calcDistance() from one fixed point to many: the trigonometry of the fixed point is done
+/// once. to() gives bit for bit what calcDistance(latitude, longitude, lat2, lon2) gives, since
+/// it performs the same products and sums in the same order.
+class DistanceFrom
+{
+public:
+    DistanceFrom(double latitude, double longitude);
+    double to(double latitude, double longitude) const;
+
+private:
+    double m_a;
+    double m_b;
+    double m_cosACosB;
+    double m_cosASinB;
+    double m_sinA;
+};
+
 /// Bearing in degrees, 0 <= result < 360 clockwise from north, from one position to another on
 /// the flat latitude/longitude plane (the longitude difference is not scaled by latitude). Due
 /// north is exactly 0. Positions are decimal degrees; callers do not pass identical points,

@@ -1,6 +1,7 @@
 #include "RadiusExport.h"
 
 #include "RadiusSearch.h"
+#include "VectorState.h"
 #include "common/Cp1252.h"
 #include "common/MessageSink.h"
 
@@ -92,6 +93,7 @@ bool RadiusExport::run(const QString& fileName, MessageSink& messages)
     if (!fixed && file.write(cp1252::encode(csvHeader() + kLineEnd)) < 0)
         return fileError(file.errorString());
 
+    clearUpperVectorState();
     m_cancel = false;
     bool cancelled = false;
     const qsizetype count = m_entries.size();

@@ -1,6 +1,7 @@
 #include "RadiusSearch.h"
 
 #include "Geodesy.h"
+#include "VectorState.h"
 #include "common/Formats.h"
 #include "data/Database.h"
 #include "data/ZipLookup.h"
@@ -88,9 +89,11 @@ Result<int> RadiusSearch(data::Database& db, const QString& zipCode, double radi
 
     QStringList entries;
     entries.reserve(rows->RecordCount());
+    clearUpperVectorState();
+    const DistanceFrom fromOrigin(origin.Latitude, origin.Longitude);
     for (const auto& row : rows->rows()) {
         // Columns in the order the query names them: ZipCode, MajorCity, State, Latitude, Longitude.
-        const double d = calcDistance(origin.Latitude, origin.Longitude, row[3].toDouble(), row[4].toDouble());
+        const double d = fromOrigin.to(row[3].toDouble(), row[4].toDouble());
         if (d <= radius)
             entries.append(radiusEntry(d, data::FieldText(row[0]), data::FieldText(row[1])));
     }

@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -34,6 +35,8 @@ class TestGeodesy : public QObject
 private slots:
     void cases_data();
     void cases();
+    void distanceStepsInOrder_data();
+    void distanceStepsInOrder();
 };
 
 // One table for all of the arithmetic. Inputs a-d are the function's arguments in order
@@ -136,8 +139,9 @@ void TestGeodesy::cases()
     QFETCH(QString, text);
 
     const auto checkNumber = [&](double actual) {
+        // QCOMPARE on doubles is fuzzy; 0.017453292519943278 must not pass for ...295.
         if (tolerance == 0.0)
-            QCOMPARE(actual, expected);
+            QCOMPARE(std::bit_cast<quint64>(actual), std::bit_cast<quint64>(expected));
         else
             QVERIFY2(std::fabs(actual - expected) <= tolerance, qPrintable(QStringLiteral("%1 is not within %2 of %3")
                                                                                .arg(actual, 0, 'g', 17)
@@ -177,6 +181,44 @@ void TestGeodesy::cases()
         QCOMPARE(geo::formatBearing(a, geo::compassPoint(a)), text);
         break;
     }
+}
+
+void TestGeodesy::distanceStepsInOrder_data()
+{
+    QTest::addColumn<double>("lat1");
+    QTest::addColumn<double>("lon1");
+    QTest::addColumn<double>("lat2");
+    QTest::addColumn<double>("lon2");
+    QTest::newRow("Las Vegas to New York") << 36.17 << -115.14 << 40.71 << -74.0;
+    QTest::newRow("neighbours in Reno") << 39.52602 << -119.81262 << 39.49383 << -119.74701;
+    QTest::newRow("almost the same point") << 40.7128 << -87.6298 << 40.7128 << -87.62980000001;
+    QTest::newRow("across the date line") << 13.47 << 144.75 << 18.34 << -64.93;
+    QTest::newRow("southern hemisphere") << -14.3 << -170.7 << -45.0 << 80.0;
+}
+
+// The distance is the written-out arithmetic, product by product and sum by sum, to the last bit;
+// the fixed-origin form used by the radius search gives the same.
+void TestGeodesy::distanceStepsInOrder()
+{
+    QFETCH(double, lat1);
+    QFETCH(double, lon1);
+    QFETCH(double, lat2);
+    QFETCH(double, lon2);
+
+    const double k = 3.14159265358979 / 180.0;
+    const double a = lat1 * k;
+    const double b = lon1 * k;
+    const double c = lat2 * k;
+    const double d = lon2 * k;
+    const double m = std::cos(a) * std::cos(b) * std::cos(c) * std::cos(d);
+    const double t = std::cos(a) * std::sin(b) * std::cos(c) * std::sin(d);
+    const double u = std::sin(a) * std::sin(c);
+    const double x = t + m + u;
+    const double radius = 6371.0 / 1.609;
+    const double expected = (std::atan(-x / std::sqrt(-x * x + 1.0)) + 2.0 * std::atan(1.0)) * radius;
+
+    QCOMPARE(std::bit_cast<quint64>(geo::calcDistance(lat1, lon1, lat2, lon2)), std::bit_cast<quint64>(expected));
+    QCOMPARE(std::bit_cast<quint64>(geo::DistanceFrom(lat1, lon1).to(lat2, lon2)), std::bit_cast<quint64>(expected));
 }
 
 QTEST_GUILESS_MAIN(TestGeodesy)
