@@ -198,6 +198,12 @@ void dlgDistance::buildUi()
     layout->addWidget(zips);
     layout->addWidget(radius, 1);
     layout->addWidget(warning);
+
+    // Tab goes through the boxes in the order a person fills them, then to Compute.
+    const QList<QWidget*> order = {m_txtSource, m_cmdLookup[0], m_txtDest, m_cmdLookup[1], m_txtRadius,
+                                   m_cmdCompute, m_cancelButton, m_list1, m_cmdExport};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 void dlgDistance::showEvent(QShowEvent* event)
@@ -397,7 +403,9 @@ void dlgDistance::exportClicked()
     dialog.Filter = QStringLiteral("Text Files (*.csv; *.txt)|*.csv; *.txt");
     dialog.FileName.clear();
     dialog.DefaultExt.clear();
-    if (!dialog.ShowOpen(this) || dialog.FileName.isEmpty())
+    // The save style, because the shared dialog's open style accepts only files that exist and
+    // the export mostly writes new ones.
+    if (!dialog.ShowSave(this) || dialog.FileName.isEmpty())
         return;
     const QString fileName = dialog.FileName;
     if (!connectionUsable())
