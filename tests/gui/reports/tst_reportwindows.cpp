@@ -25,6 +25,8 @@
 #include <QMdiArea>
 #include <QPointer>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -259,6 +261,21 @@ void TestReportWindows::browserPrintsAndSaves()
     toolbar->findChild<QAction*>("Back")->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(browser->view()->title(), QString("ZIP Code Demographics"), 30000);
     QTRY_VERIFY(toolbar->findChild<QAction*>("Forward")->isEnabled());
+
+    // Preview shows Qt's preview dialog with the page drawn in it.
+    bool previewed = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&previewed, &poll] {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        if (!preview)
+            return;
+        poll.stop();
+        previewed = preview->findChild<QPrintPreviewWidget*>()->pageCount() >= 1;
+        preview->reject();
+    });
+    poll.start(10);
+    QVERIFY(browser->fPrintPreview());
+    QVERIFY(previewed);
 
     const QString saved = m_env.tempPath() + "saved.htm";
     QVERIFY(browser->fSave(saved));
