@@ -328,43 +328,47 @@ void dlgDistance::computeClicked()
     BusyCursor busy;
     m_cmdExport->setEnabled(false);
     int count = 0;
-
-    const double radius = fmt::numericValue(m_txtRadius->text());
-    if (radius > 0.0) {
-        if (!connectionUsable())
+    if (const double radius = fmt::numericValue(m_txtRadius->text()); radius > 0.0) {
+        const std::optional<int> listed = listWithinRadius(radius);
+        if (!listed)
             return;
-        QStringList results;
-        const auto n = geo::RadiusSearch(*m_db, m_source.ZipCode, radius, results);
-        if (!n) {
-            m_lblDirection->clear();
-            m_lblDistance->clear();
-            m_lblTotRadius->clear();
-            if (n.error().number == 6)
-                ShowMessage(QStringLiteral("The search radius is too large."), 1);
-            else
-                showError(n.error().number, n.error().description);
-            return;
-        }
-        count = *n;
-        if (count < 1) {
-            m_lblTotRadius->clear();
-            data::ShowNoInfoMessage(messages());
-            m_lblDirection->clear();
-            m_lblDistance->clear();
-            return;
-        }
-        for (const QString& entry : std::as_const(results))
-            m_list1->addItem(new RadiusItem(entry));
-        m_listSource = m_source;
+        count = *listed;
     }
-
     if (count < 1) {
         m_lblTotRadius->clear();
     } else {
         m_cmdExport->setEnabled(true);
         m_lblTotRadius->setText(QString::number(count) + QStringLiteral(" found"));
     }
+    showPairDistance();
+}
 
+std::optional<int> dlgDistance::listWithinRadius(double radius)
+{
+    if (!connectionUsable())
+        return std::nullopt;
+    QStringList results;
+    const auto n = geo::RadiusSearch(*m_db, m_source.ZipCode, radius, results);
+    if (!n || *n < 1) {
+        m_lblDirection->clear();
+        m_lblDistance->clear();
+        m_lblTotRadius->clear();
+        if (n)
+            data::ShowNoInfoMessage(messages());
+        else if (n.error().number == 6)
+            ShowMessage(QStringLiteral("The search radius is too large."), 1);
+        else
+            showError(n.error().number, n.error().description);
+        return std::nullopt;
+    }
+    for (const QString& entry : std::as_const(results))
+        m_list1->addItem(new RadiusItem(entry));
+    m_listSource = m_source;
+    return *n;
+}
+
+void dlgDistance::showPairDistance()
+{
     const bool allCoordinates = hasCoordinates(m_source) && hasCoordinates(m_dest);
     double distance = 0.0;
     if (!m_txtDest->text().isEmpty()) {
@@ -382,10 +386,10 @@ void dlgDistance::computeClicked()
                         1);
         }
     }
+    // Also where the distance came out 0 between two codes: the number form wins, the "0°" stays.
     m_lblDistance->setText(geo::formatMiles(distance));
 
-    const bool samePosition =
-        m_source.Latitude == m_dest.Latitude && m_source.Longitude == m_dest.Longitude;
+    const bool samePosition = m_source.Latitude == m_dest.Latitude && m_source.Longitude == m_dest.Longitude;
     if (allCoordinates && !samePosition) {
         const double bearing =
             geo::calcBearing(m_source.Latitude, m_source.Longitude, m_dest.Latitude, m_dest.Longitude);

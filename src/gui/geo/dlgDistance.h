@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -42,6 +43,9 @@ private:
     void zipChanged(int index);
     void lookupClicked(int index);
     void computeClicked();
+    /// Fills List1; nullopt when Compute must stop (the user has been told why).
+    std::optional<int> listWithinRadius(double radius);
+    void showPairDistance();
     void exportClicked();
     void closeClicked();
 

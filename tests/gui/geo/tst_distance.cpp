@@ -156,6 +156,8 @@ void TestDistance::compute_data()
     QTest::newRow("two ZIP codes") << "89501" << "89502" << "" << geo::formatMiles(miles)
                                    << geo::formatBearing(bearing, geo::compassPoint(bearing)) << none;
     QTest::newRow("same ZIP code, radius set") << "89501" << "89501" << "15" << "0 miles" << u"0\u00B0"_qs << none;
+    // 89504 and 89515 share their centre in the default data.
+    QTest::newRow("different codes, one position") << "89504" << "89515" << "" << "0.0 miles" << u"0\u00B0"_qs << none;
     QTest::newRow("empty destination") << "89501" << "" << "" << "0.0 miles" << "" << none;
     QTest::newRow("empty source")
         << "" << "89501" << "" << "0.0 miles" << ""
