@@ -456,8 +456,11 @@ bool dlgDistance::eventFilter(QObject* watched, QEvent* event)
         const bool cancelKey = key->key() == Qt::Key_Escape ||
                                (key->key() == Qt::Key_Pause && key->modifiers().testFlag(Qt::ControlModifier)) ||
                                key->key() == Qt::Key_Cancel;
+        // Disabling the controls may push the focus out of this window, e.g. into the ZIP bar.
         auto* target = qobject_cast<QWidget*>(watched);
-        const bool ours = target && (target == this || isAncestorOf(target) || target->isAncestorOf(this));
+        const frmMain* main = mainWindow();
+        const bool ours = (target && (target == this || isAncestorOf(target) || target->isAncestorOf(this))) ||
+                          (main && main->activeChild() == this);
         if (cancelKey && ours) {
             m_runningExport->requestCancel();
             return true;

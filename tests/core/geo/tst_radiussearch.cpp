@@ -184,6 +184,14 @@ void TestRadiusSearch::widenedEntries()
     QCOMPARE(geo::entryZipCode(far), u"96999"_qs);
     QCOMPARE(geo::entryDistance(far).size(), 8);
     QCOMPARE(geo::entryDistance(results.first()), u"0000.00"_qs);
+
+    // A radius beyond any distance on earth writes the bounds with exponents; the engine reads
+    // them and the list is the same.
+    QStringList everything;
+    QVERIFY(geo::RadiusSearch(*m_db, u"50000"_qs, 1e300, everything));
+    QVERIFY(geo::radiusQuery(geo::radiusBox(40.0, -100.0, 1e300)).contains(u"E+298"_qs));
+    std::sort(everything.begin(), everything.end(), geo::entryLess);
+    QCOMPARE(everything, results);
 }
 
 void TestRadiusSearch::militaryZipHasNoCoordinates()
