@@ -277,12 +277,9 @@ void dlgDistance::zipChanged(int index)
     const QString zip = fmt::trimBlanks(box->text());
 
     label->clear();
-    if (zip.size() != 5) {
-        // The location follows the box, so that no result is computed for a code no longer shown.
-        location = data::ZipLocation{zip, {}, {}, 0.0, 0.0};
-        return;
-    }
-    if (!connectionUsable())
+    // The location follows the box, so that no result is computed for a code no longer shown.
+    location = data::ZipLocation{zip, {}, {}, 0.0, 0.0};
+    if (zip.size() != 5 || !connectionUsable())
         return;
     const auto found = geo::lookupZipLocation(*m_db, zip, location);
     if (!found) {
