@@ -25,6 +25,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -421,7 +422,12 @@ void dlgDistance::exportClicked()
     for (int i = 0; i < m_list1->count(); ++i)
         entries.append(m_list1->item(i)->text());
 
-    geo::RadiusExport job(*m_db, m_listSource, std::move(entries));
+    // The window refuses to close while the export runs, but the program may still end under it
+    // (events run during the export): the job keeps its own hold on the connection, and nothing
+    // of the window is touched once it is gone.
+    const data::DatabasePtr db = m_db;
+    const QPointer<dlgDistance> self(this);
+    geo::RadiusExport job(*db, m_listSource, std::move(entries));
     job.setProgress([](const QString& text) {
         if (frmMain* main = mainWindow())
             main->setResultsText(text);
@@ -436,6 +442,8 @@ void dlgDistance::exportClicked()
         m_runningExport = &job;
         qApp->installEventFilter(this);
         done = job.run(fileName, messages());
+        if (!self)
+            return;
         qApp->removeEventFilter(this);
         m_runningExport = nullptr;
         setControlsEnabled(true);
