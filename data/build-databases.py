@@ -141,6 +141,8 @@ def open_db(path):
 
 def close_db(con):
     con.execute("COMMIT")
+    # Statistics let the planner pick the selective index ("reno, nv": city, not state).
+    con.execute("ANALYZE")
     con.execute("PRAGMA journal_mode=DELETE")
     con.close()
 
@@ -319,7 +321,10 @@ def build_zip_rows(pkgs, work, state_boxes, stats):
 
         point = None
         box = state_boxes.get(st_fips)
-        for label, src in (("SimpleMaps", s), ("GeoNames", g), ("zipcodes", z)):
+        # Military post offices move with their units: a position would place a ZIP code at
+        # one installation for good, so they carry none.
+        sources = () if military else (("SimpleMaps", s), ("GeoNames", g), ("zipcodes", z))
+        for label, src in sources:
             if src is not None:
                 point = nonzero_point(src["latitude"], src["longitude"])
                 if point and box and not in_box(point, box) and not solar_agrees(point, tz[0]):
@@ -349,12 +354,16 @@ def build_zip_rows(pkgs, work, state_boxes, stats):
     return rows, sm, names, state_fips
 
 
-def demographic_rows(sm):
+def demographic_rows(sm, zip_codes):
+    """ZipDemographic holds a row for every ZIP code (unknown figures NULL), so that reports
+    joining it still find ZIP codes the census gives no figures for; "Population and Age"
+    holds the ZCTA ZIP codes only."""
     demo, age = [], []
-    for code in sorted(sm):
+    zcta = {code for code in sm if sm[code].get("zcta")}
+    for code in sorted(set(zip_codes) - zcta):
+        demo.append((code, None, None, None, None))
+    for code in sorted(zcta):
         s = sm[code]
-        if not s.get("zcta"):
-            continue
         pop = s["population"]
         dens_km2 = s["density"]
         density = land = None
@@ -504,7 +513,8 @@ def main(argv):
 
     topo, rings, state_boxes = load_outlines(pkgs)
     zip_rows, sm, state_names, state_fips = build_zip_rows(pkgs, work, state_boxes, stats)
-    demo, age = demographic_rows(sm)
+    demo, age = demographic_rows(sm, [r[0] for r in zip_rows])
+    demo.sort(key=lambda r: r[0])
     state_rows, county_rows, atlas_names = outline_rows(topo, rings, state_fips, state_names, stats)
 
     present = sorted({r[5] for r in zip_rows if r[5]})
