@@ -255,7 +255,10 @@ void frmMain::newPicture()
 
 void frmMain::pageSetup()
 {
-    runModal(createWindow(QStringLiteral("frmPageSetup")));
+    QWidget* setup = createWindow(QStringLiteral("frmPageSetup"));
+    if (!setup)
+        return;
+    runModal(setup);
     forward([](ChildCommands& c) { return c.fSetupComplete(); });
 }
 
