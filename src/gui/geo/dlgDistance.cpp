@@ -140,10 +140,10 @@ void dlgDistance::buildUi()
     m_dPic->setObjectName(QStringLiteral("dPic"));
     m_dPic->setToolTip(QStringLiteral("Direction"));
     m_dPic->setFixedSize(kCompassPixels, kCompassPixels);
-    m_cmdCompute =
-        makeButton(QStringLiteral("cmdCompute"), QStringLiteral("Compute"),
-                   QStringLiteral("Compute Distances and retrieve Nearby Zip Codes"));
-    m_cancelButton = makeButton(QStringLiteral("CancelButton"), QStringLiteral("&Close"), QStringLiteral("Close Window"));
+    m_cmdCompute = makeButton(QStringLiteral("cmdCompute"), QStringLiteral("Compute"),
+                              QStringLiteral("Compute Distances and retrieve Nearby Zip Codes"));
+    m_cancelButton =
+        makeButton(QStringLiteral("CancelButton"), QStringLiteral("&Close"), QStringLiteral("Close Window"));
     m_cmdExport = makeButton(QStringLiteral("cmdExport"), QStringLiteral("Export"),
                              QStringLiteral("Export Zip Codes found within Radius"));
     m_cmdExport->setEnabled(false);

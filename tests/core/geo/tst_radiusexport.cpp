@@ -140,7 +140,8 @@ void TestRadiusExport::cancelKeepsLinesWritten()
 
     const QList<QByteArray> lines = readAll(path).split('\n');
     QCOMPARE(lines.size(), 1 + 101 + 1); // header, entries 0 to 100, nothing after the last CR LF
-    QCOMPARE(lines.at(101), cp1252::encode(u"\"50000\",\"Centerville\",\"KS\",\"50003\",\"Cañon Springs\",\"KS\",\"0002.98\"\r"_qs));
+    QCOMPARE(lines.at(101),
+             cp1252::encode(u"\"50000\",\"Centerville\",\"KS\",\"50003\",\"Cañon Springs\",\"KS\",\"0002.98\"\r"_qs));
     QVERIFY(lines.last().isEmpty());
 
     // The next export starts afresh and runs to the end.

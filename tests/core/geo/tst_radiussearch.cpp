@@ -60,8 +60,9 @@ void TestRadiusSearch::query_data()
         << "(Latitude < 36.3870767004342 and Latitude > 35.9529232995658 and Longitude < -114.871127901149 "
            "and Longitude > -115.408872098851)";
     // A box of no size holds nothing, not even the reference: the window searches only above 0.
-    QTest::newRow("zero radius") << 40.5 << -74.25 << 0.0
-                                 << "(Latitude < 40.5 and Latitude > 40.5 and Longitude < -74.25 and Longitude > -74.25)";
+    QTest::newRow("zero radius")
+        << 40.5 << -74.25 << 0.0
+        << "(Latitude < 40.5 and Latitude > 40.5 and Longitude < -74.25 and Longitude > -74.25)";
 }
 
 void TestRadiusSearch::query()
