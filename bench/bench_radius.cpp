@@ -156,7 +156,7 @@ void exportFigures(vz::data::Database& db, const QString& zip, double radius)
     QStringList entries;
     auto n = vz::geo::RadiusSearch(db, zip, radius, entries);
     vz::data::ZipLocation source;
-    if (!n || !vz::geo::lookupZipLocation(db, zip, source).value_or(false)) {
+    if (!n || !vz::data::GetZipLocation(db, zip, source).value_or(false)) {
         std::printf("radius export: %s not usable\n", qPrintable(zip));
         return;
     }
@@ -196,7 +196,7 @@ void benchRadius()
         const auto start = Clock::now();
         for (int round = 0; round < kRounds; ++round) {
             for (const Reference& r : refs)
-                (void)vz::geo::lookupZipLocation(**db, r.zip, where);
+                (void)vz::data::GetZipLocation(**db, r.zip, where);
         }
         std::printf("reference lookup (GetZipLocation): %.3f ms/lookup\n",
                     msSince(start) / (kRounds * static_cast<double>(refs.size())));

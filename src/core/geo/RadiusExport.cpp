@@ -104,7 +104,7 @@ bool RadiusExport::run(const QString& fileName, MessageSink& messages)
         const QString& entry = m_entries.at(i);
         data::ZipLocation dest;
         // An entry whose ZIP code is no longer on file is written with an empty city and state.
-        if (auto found = lookupZipLocation(m_db, entryZipCode(entry), dest); !found) {
+        if (auto found = data::GetZipLocation(m_db, entryZipCode(entry), dest); !found) {
             file.cancelWriting();
             progress(QString());
             messages.showMessage(QStringLiteral("Database Error ") + QString::number(found.error().number) + kLineEnd +

@@ -57,19 +57,6 @@ bool entryLess(const QString& a, const QString& b)
     return widthA != widthB ? widthA < widthB : a < b;
 }
 
-Result<bool> lookupZipLocation(data::Database& db, const QString& zip, data::ZipLocation& location)
-{
-    auto found = data::GetZipLocation(db, zip, location);
-    // The lookup fails with a type mismatch (after filling city and state) only for a row whose
-    // coordinates are empty, as military ZIP codes are in the default data.
-    if (!found && found.error().number == 13) {
-        location.Latitude = 0.0;
-        location.Longitude = 0.0;
-        return true;
-    }
-    return found;
-}
-
 Result<int> RadiusSearch(data::Database& db, const QString& zipCode, double radius, QStringList& results)
 {
     // An infinite bound would turn the query text into nonsense ("Latitude < Inf").
@@ -77,7 +64,7 @@ Result<int> RadiusSearch(data::Database& db, const QString& zipCode, double radi
         return fail(6, QStringLiteral("Overflow"));
 
     data::ZipLocation origin;
-    auto found = lookupZipLocation(db, zipCode, origin);
+    auto found = data::GetZipLocation(db, zipCode, origin);
     if (!found)
         return std::unexpected(found.error());
     if (!*found || origin.Latitude == 0.0 || origin.Longitude == 0.0)

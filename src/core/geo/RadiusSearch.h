@@ -7,7 +7,6 @@
 
 namespace vz::data {
 class Database;
-struct ZipLocation;
 } // namespace vz::data
 
 /// The ZIP codes whose centres lie within a number of miles of a reference ZIP code.
@@ -53,10 +52,5 @@ bool entryLess(const QString& a, const QString& b);
 /// or has no coordinates, answers 0 and leaves results as they were. A radius that is not a
 /// finite number fails with error 6 "Overflow"; database errors are passed on.
 Result<int> RadiusSearch(data::Database& db, const QString& zipCode, double radius, QStringList& results);
-
-/// Like GetZipLocation, but a ZIP code on file whose latitude or longitude is empty counts as
-/// found with both coordinates 0 (which everywhere means "no coordinate on file") instead of
-/// failing, so callers can name the code in their message.
-Result<bool> lookupZipLocation(data::Database& db, const QString& zip, data::ZipLocation& location);
 
 } // namespace vz::geo

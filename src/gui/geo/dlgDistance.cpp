@@ -282,7 +282,7 @@ void dlgDistance::zipChanged(int index)
     location = data::ZipLocation{zip, {}, {}, 0.0, 0.0};
     if (zip.size() != 5 || !connectionUsable())
         return;
-    const auto found = geo::lookupZipLocation(*m_db, zip, location);
+    const auto found = data::GetZipLocation(*m_db, zip, location);
     if (!found) {
         location = data::ZipLocation{zip, {}, {}, 0.0, 0.0};
         showError(found.error().number, found.error().description);

@@ -65,7 +65,7 @@ void TestRadiusExport::initTestCase()
                                        TestEnv::fixture(QStringLiteral("radius.sql")));
     QVERIFY2(db, db ? "" : qPrintable(db.error().description));
     m_db = *db;
-    QVERIFY(geo::lookupZipLocation(*m_db, u"50000"_qs, m_source).value_or(false));
+    QVERIFY(data::GetZipLocation(*m_db, u"50000"_qs, m_source).value_or(false));
 }
 
 void TestRadiusExport::forms_data()

@@ -198,7 +198,7 @@ void TestRadiusSearch::widenedEntries()
 void TestRadiusSearch::militaryZipHasNoCoordinates()
 {
     data::ZipLocation where;
-    const auto found = geo::lookupZipLocation(*m_db, u"09001"_qs, where);
+    const auto found = data::GetZipLocation(*m_db, u"09001"_qs, where);
     QVERIFY(found && *found);
     QCOMPARE(where.MajorCity, u"APO"_qs);
     QCOMPARE(where.Latitude, 0.0);
