@@ -9,8 +9,7 @@ VZ_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins
     qt6-webengine-dev qt6-webengine-dev-tools libgl-dev
     libsqlite3-dev sqlite3 libturbojpeg0-dev libgif-dev libshp-dev
-    tzdata fonts-dejavu-core
-    nodejs npm python3
+    tzdata fonts-dejavu-core python3
     xvfb xauth x11-utils imagemagick poppler-utils
 )
 
@@ -26,6 +25,9 @@ vz_install_packages() {
     for p in "${VZ_PACKAGES[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
     done
+    # Node.js may come from elsewhere than Debian (bundling its own npm); only its commands matter.
+    command -v node >/dev/null 2>&1 || missing+=(nodejs)
+    command -v npm >/dev/null 2>&1 || missing+=(npm)
     if [ "${#missing[@]}" -gt 0 ]; then
         vz_log "installing Debian packages: ${missing[*]}"
         vz_sudo apt-get update -qq
