@@ -76,6 +76,7 @@ class TestDistance : public QObject
 private slots:
     void initTestCase();
     void cleanup();
+    void toolsMenuOpensIt();
     void compute_data();
     void compute();
     void sourceFilesRecentZip();
@@ -126,6 +127,18 @@ void TestDistance::cleanup()
         QTRY_VERIFY(gui::mainWindow()->findChildWindow("dlgDistance") == nullptr);
         m_window = nullptr;
     }
+}
+
+void TestDistance::toolsMenuOpensIt()
+{
+    auto* item = gui::mainWindow()->findChild<QAction*>("mnuToolDistance");
+    QVERIFY(item);
+    item->trigger();
+    m_window = gui::mainWindow()->findChildWindow("dlgDistance");
+    QVERIFY(m_window);
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("vellZip Manager - Distance Calculator"));
+    QCOMPARE(gui::mainWindow()->activeChild(), m_window);
+    QVERIFY(!child<QPushButton>("cmdExport")->isEnabled());
 }
 
 void TestDistance::type(const char* box, const QString& text)
