@@ -458,9 +458,11 @@ bool dlgDistance::eventFilter(QObject* watched, QEvent* event)
     // are disabled then, so the keys arrive at the window frame or the MDI area.
     if (m_runningExport && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        // Ctrl+Pause arrives as Pause with Ctrl held, or (X11) as the separate Break key symbol.
+        constexpr quint32 kX11Break = 0xff6b;
         const bool cancelKey = key->key() == Qt::Key_Escape ||
                                (key->key() == Qt::Key_Pause && key->modifiers().testFlag(Qt::ControlModifier)) ||
-                               key->key() == Qt::Key_Cancel;
+                               key->nativeVirtualKey() == kX11Break || key->key() == Qt::Key_Cancel;
         // Disabling the controls may push the focus out of this window, e.g. into the ZIP bar.
         auto* target = qobject_cast<QWidget*>(watched);
         const frmMain* main = mainWindow();

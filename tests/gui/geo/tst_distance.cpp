@@ -43,12 +43,14 @@ QStringList shownTexts()
     return texts;
 }
 
-// Posts Esc to the window as soon as its controls are disabled, i.e. once the export runs.
-class EscWhenBusy : public QObject
+// Posts a key press to the window as soon as its controls are disabled, i.e. once the export runs.
+class KeyWhenBusy : public QObject
 {
 public:
-    EscWhenBusy(QWidget* watched, QWidget* window)
+    KeyWhenBusy(QWidget* watched, QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers)
         : m_window(window)
+        , m_key(key)
+        , m_modifiers(modifiers)
     {
         watched->installEventFilter(this);
     }
@@ -56,13 +58,15 @@ public:
     {
         if (e->type() == QEvent::EnabledChange && !static_cast<QWidget*>(o)->isEnabled() && !m_posted) {
             m_posted = true;
-            QCoreApplication::postEvent(m_window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            QCoreApplication::postEvent(m_window, new QKeyEvent(QEvent::KeyPress, m_key, m_modifiers));
         }
         return false;
     }
 
 private:
     QWidget* m_window;
+    Qt::Key m_key;
+    Qt::KeyboardModifiers m_modifiers;
     bool m_posted = false;
 };
 
@@ -304,15 +308,19 @@ void TestDistance::radiusListAndExport()
     QCOMPARE(shownTexts(), QStringList{"Overwrite Existing File?"});
     QCOMPARE(readAll(csv), before);
 
-    // Esc during the export stops it after the line being written; the window is usable again.
-    gui::messages().clearShown();
-    gui::fileDialog().setNextFileName(txt);
-    EscWhenBusy esc(child<QPushButton>("cmdCompute"), m_window);
-    QTest::mouseClick(child<QPushButton>("cmdExport"), Qt::LeftButton);
-    QCOMPARE(shownTexts(), (QStringList{"Overwrite Existing File?", "Export Terminated by User."}));
-    QCOMPARE(readAll(txt).split('\n').size(), 2);
-    QVERIFY(child<QPushButton>("cmdCompute")->isEnabled());
-    QVERIFY(!QApplication::overrideCursor());
+    // Esc or Ctrl+Break during the export stops it after the line being written; the window is
+    // usable again.
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Escape, Qt::KeyboardModifiers(Qt::NoModifier)},
+                                         std::pair{Qt::Key_Pause, Qt::KeyboardModifiers(Qt::ControlModifier)}}) {
+        gui::messages().clearShown();
+        gui::fileDialog().setNextFileName(txt);
+        KeyWhenBusy press(child<QPushButton>("cmdCompute"), m_window, key, modifiers);
+        QTest::mouseClick(child<QPushButton>("cmdExport"), Qt::LeftButton);
+        QCOMPARE(shownTexts(), (QStringList{"Overwrite Existing File?", "Export Terminated by User."}));
+        QCOMPARE(readAll(txt).split('\n').size(), 2);
+        QVERIFY(child<QPushButton>("cmdCompute")->isEnabled());
+        QVERIFY(!QApplication::overrideCursor());
+    }
 
     // A file that cannot be written: the warning, and no success.
     gui::messages().clearShown();
