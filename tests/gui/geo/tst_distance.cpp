@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -87,6 +88,7 @@ private slots:
     void courseOnCompass();
     void radiusListAndExport();
     void editCommands();
+    void lookupThroughFinder();
 
 private:
     QWidget* openWindow();
@@ -352,6 +354,27 @@ void TestDistance::editCommands()
     QVERIFY(commands->fPaste());
     QCOMPARE(dest->text(), QStringLiteral("89502"));
     QCOMPARE(child<QLabel>("lblDest")->text(), QStringLiteral("Reno, NV"));
+}
+
+// The lookup button hands its box to the ZIP finder, which writes the chosen code into it.
+void TestDistance::lookupThroughFinder()
+{
+    QVERIFY(openWindow());
+    QTest::mouseClick(child<QPushButton>("cmdLookup_1"), Qt::LeftButton);
+    QCOMPARE(gui::ctx().state.ZipLookupTarget, child<QLineEdit>("txtDest"));
+    QWidget* finder = gui::mainWindow()->findChildWindow("frmZipFind");
+    QVERIFY(finder);
+
+    finder->findChild<QLineEdit*>("txtZip")->setText("89502");
+    QTest::mouseClick(finder->findChild<QPushButton*>("CmdZip"), Qt::LeftButton);
+    auto* grid = finder->findChild<QTableView*>();
+    QVERIFY(grid && grid->model()->rowCount() > 0);
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    QTest::mouseClick(finder->findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
+
+    QCOMPARE(child<QLineEdit>("txtDest")->text(), QStringLiteral("89502"));
+    QCOMPARE(child<QLabel>("lblDest")->text(), QStringLiteral("Reno, NV"));
+    QTRY_VERIFY(gui::mainWindow()->findChildWindow("frmZipFind") == nullptr);
 }
 
 QTEST_MAIN(TestDistance)
