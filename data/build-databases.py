@@ -88,11 +88,12 @@ TABLES = {
                     ("Latitude", "DOUBLE"), ("Longitude", "DOUBLE")],
 }
 
-# index name -> (table, columns)
+# index name -> (table, columns). The position index also carries the columns the radius
+# search reads, so its bounding-box query never visits the table.
 INDEXES = {
     "ZipPro": [("ZipPro_ZipCode", "ZipCode"), ("ZipPro_CityName", "CityName"),
                ("ZipPro_MajorCity", "MajorCity"), ("ZipPro_County", "County"),
-               ("ZipPro_State", "State"), ("ZipPro_LatLon", "Latitude, Longitude")],
+               ("ZipPro_State", "State"), ("ZipPro_LatLon", "Latitude, Longitude, ZipCode, MajorCity, State")],
     "ZipSolo": [("ZipSolo_ZipCode", "ZipCode")],
     "ZipDemographic": [("ZipDemographic_ZipCode", "ZipCode")],
     "ZipHousehold": [("ZipHousehold_ZipCode", "ZipCode")],

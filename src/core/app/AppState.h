@@ -2,9 +2,9 @@
 
 #include "data/ColumnCatalog.h"
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
-
-class QObject;
 
 namespace vz::app {
 
@@ -31,8 +31,9 @@ struct AppState
     QString DefaultZipAction;
     QString CurrentZip;
     QString FindText;
-    /// The text box of a child window that asked the ZIP finder for a code (a QLineEdit in the GUI).
-    QObject* ZipLookupTarget = nullptr;
+    /// The text box of a child window that asked the ZIP finder for a code (a QLineEdit in the
+    /// GUI); guarded, so a window closed meanwhile leaves it empty instead of dangling.
+    QPointer<QObject> ZipLookupTarget;
 
     qint32 NetTimeoutSeconds = 30;
     qint16 NetRetryCount = 3;

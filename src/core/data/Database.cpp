@@ -231,8 +231,14 @@ Result<RecordSet> Database::run(const QString& sql, const QVariantList& params, 
     fields.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         const char* decl = sqlite3_column_decltype(s, i);
-        fields.push_back(FieldInfo::fromDeclaredType(QString::fromUtf8(sqlite3_column_name(s, i)),
-                                                     decl ? QString::fromUtf8(decl) : QString()));
+        const QString declared = decl ? QString::fromUtf8(decl) : QString();
+        // Reading a declared type is a parse; the few types of a schema are read once.
+        auto known = m_typeCache.constFind(declared);
+        if (known == m_typeCache.cend())
+            known = m_typeCache.insert(declared, FieldInfo::fromDeclaredType(QString(), declared));
+        FieldInfo f = known.value();
+        f.name = QString::fromUtf8(sqlite3_column_name(s, i));
+        fields.push_back(std::move(f));
     }
     std::vector<std::vector<QVariant>> rows;
     int rc = SQLITE_OK;

@@ -66,6 +66,7 @@ private:
     sqlite3* m_db = nullptr;
     QString m_path;
     QHash<QString, sqlite3_stmt*> m_cache;
+    QHash<QString, FieldInfo> m_typeCache; // declared type -> type code, size, kind
     int m_attachCount = 0;
     QHash<QString, QString> m_linkSchemas; // local name (lower case) -> attached schema
 };

@@ -21,7 +21,7 @@ QString FileDialogService::toQtFilter(const QString& filter)
     return out.join(QStringLiteral(";;"));
 }
 
-bool FileDialogService::show(QWidget* parent, bool save)
+bool FileDialogService::show(QWidget* parent, bool save, bool confirmOverwrite)
 {
     m_titles << DialogTitle;
     if (!m_next.isEmpty()) {
@@ -34,6 +34,7 @@ bool FileDialogService::show(QWidget* parent, bool save)
     QFileDialog dialog(parent, DialogTitle);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
     if (!Filter.isEmpty())
         dialog.setNameFilter(toQtFilter(Filter));
     if (!DefaultExt.isEmpty())
@@ -54,12 +55,12 @@ bool FileDialogService::show(QWidget* parent, bool save)
 
 bool FileDialogService::ShowOpen(QWidget* parent)
 {
-    return show(parent, false);
+    return show(parent, false, false);
 }
 
-bool FileDialogService::ShowSave(QWidget* parent)
+bool FileDialogService::ShowSave(QWidget* parent, bool confirmOverwrite)
 {
-    return show(parent, true);
+    return show(parent, true, confirmOverwrite);
 }
 
 FileDialogService& fileDialog()

@@ -21,7 +21,8 @@ public:
 
     /// Shows the open dialog; false when cancelled (FileName then unchanged).
     bool ShowOpen(QWidget* parent);
-    bool ShowSave(QWidget* parent);
+    /// confirmOverwrite false leaves the overwrite question to the caller, which asks its own.
+    bool ShowSave(QWidget* parent, bool confirmOverwrite = true);
 
     void setNextFileName(const QString& name) { m_next.append(name); }
     bool hasQueuedNames() const { return !m_next.isEmpty(); }
@@ -32,7 +33,7 @@ public:
     static QString toQtFilter(const QString& filter);
 
 private:
-    bool show(QWidget* parent, bool save);
+    bool show(QWidget* parent, bool save, bool confirmOverwrite);
     QStringList m_next;
     QStringList m_titles;
 };

@@ -112,7 +112,7 @@ dlgDistance::dlgDistance(QWidget* parent)
 dlgDistance::~dlgDistance()
 {
     // The finder must not write into a box that is gone.
-    QObject*& target = ctx().state.ZipLookupTarget;
+    QPointer<QObject>& target = ctx().state.ZipLookupTarget;
     if (target == m_txtSource || target == m_txtDest)
         target = nullptr;
 }
@@ -406,8 +406,8 @@ void dlgDistance::exportClicked()
     dialog.FileName.clear();
     dialog.DefaultExt.clear();
     // The save style, because the shared dialog's open style accepts only files that exist and
-    // the export mostly writes new ones.
-    if (!dialog.ShowSave(this) || dialog.FileName.isEmpty())
+    // the export mostly writes new ones; the export asks its own overwrite question.
+    if (!dialog.ShowSave(this, false) || dialog.FileName.isEmpty())
         return;
     const QString fileName = dialog.FileName;
     if (!connectionUsable())
