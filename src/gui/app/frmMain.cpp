@@ -16,6 +16,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
 #include <QComboBox>
 #include <QDialog>
 #include <QEventLoop>
@@ -45,7 +48,14 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("vellZip Manager"));
     // The toolbar and bars are switched from the View menu only.
     setContextMenuPolicy(Qt::PreventContextMenu);
-    resize(1000, 700);
+    // Until a position is stored, take most of the screen: children need room side by side.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect free = screen->availableGeometry();
+        const QSize size(free.width() * 9 / 10, free.height() * 9 / 10);
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, free));
+    } else {
+        resize(1000, 700);
+    }
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("clientArea"));
