@@ -44,4 +44,14 @@ public:
     }
 };
 
+/// The edit commands most children offer: copy puts the focused control's whole text on the
+/// clipboard, cut is the same copy (nothing is removed), paste replaces the focused box's text.
+class EditCommands : public ChildCommands
+{
+public:
+    bool fCut() override;
+    bool fCopy() override;
+    bool fPaste() override;
+};
+
 } // namespace vz::gui

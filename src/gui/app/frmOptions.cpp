@@ -327,22 +327,4 @@ void frmOptions::done(int result)
     QDialog::done(result);
 }
 
-bool frmOptions::fCut()
-{
-    CopyActiveControl();
-    return true;
-}
-
-bool frmOptions::fCopy()
-{
-    CopyActiveControl();
-    return true;
-}
-
-bool frmOptions::fPaste()
-{
-    PasteIntoActiveControl();
-    return true;
-}
-
 } // namespace vz::gui

@@ -15,7 +15,7 @@ class QTabWidget;
 namespace vz::gui {
 
 /// Options: start-up warnings, password, default ZIP action, database locations, proxy.
-class frmOptions : public QDialog, public ChildCommands
+class frmOptions : public QDialog, public EditCommands
 {
     Q_OBJECT
 public:
@@ -25,9 +25,6 @@ public:
     /// Saves everything in its order; false when the passwords differ (nothing saved then).
     bool Apply();
 
-    bool fCut() override;
-    bool fCopy() override;
-    bool fPaste() override;
 
 protected:
     void done(int result) override;

@@ -2,6 +2,7 @@
 
 #include "app/BusyCursor.h"
 #include "app/MessageService.h"
+#include "data/FinderQuery.h"
 #include "data/RecordSetModel.h"
 
 #include <QApplication>
@@ -281,6 +282,12 @@ bool RecordSetGrid::eventFilter(QObject* watched, QEvent* event)
         emit rightButtonUp(row, column, mouse->globalPosition().toPoint());
     }
     return true;
+}
+
+void RecordSetGrid::sortByCurrentColumn(const QString& descWord)
+{
+    orderClause = data::orderByColumn(currentColumnName(), descWord);
+    runQuery();
 }
 
 } // namespace vz::gui

@@ -57,6 +57,8 @@ public:
     bool hasField(const QString& field) const;
     /// Field name of the grid's current column (the first when none is current).
     QString currentColumnName() const;
+    /// Re-runs the query ordered by the current column; descWord "Desc" or "desc" sorts down.
+    void sortByCurrentColumn(const QString& descWord = {});
     /// Field name of a column, empty when out of range.
     QString columnName(int column) const;
     /// Makes a 0-based row current.

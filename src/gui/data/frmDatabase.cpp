@@ -152,34 +152,15 @@ void frmDatabase::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-bool frmDatabase::fCopy()
-{
-    CopyActiveControl();
-    return true;
-}
-
-bool frmDatabase::fCut()
-{
-    return fCopy();
-}
-
-bool frmDatabase::fPaste()
-{
-    PasteIntoActiveControl();
-    return true;
-}
-
 bool frmDatabase::fSortAsc()
 {
-    m_data->orderClause = data::orderByColumn(m_data->currentColumnName());
-    m_data->runQuery();
+    m_data->sortByCurrentColumn();
     return true;
 }
 
 bool frmDatabase::fSortDesc()
 {
-    m_data->orderClause = data::orderByColumn(m_data->currentColumnName(), QStringLiteral("Desc"));
-    m_data->runQuery();
+    m_data->sortByCurrentColumn(QStringLiteral("Desc"));
     return true;
 }
 

@@ -11,7 +11,7 @@ class RecordSetGrid;
 /// The table browser: one table or saved query of the master database (or the geography
 /// database for "ShapeQry") in a read-only grid, loaded once on the first activation. A
 /// double-click picks the row's ZIP code and runs the default ZIP action.
-class frmDatabase : public QWidget, public ChildCommands
+class frmDatabase : public QWidget, public EditCommands
 {
     Q_OBJECT
     Q_PROPERTY(QString frmDbTableName MEMBER m_tableName)
@@ -21,9 +21,6 @@ public:
     explicit frmDatabase(QWidget* parent = nullptr);
     ~frmDatabase() override;
 
-    bool fCopy() override;
-    bool fCut() override;
-    bool fPaste() override;
     bool fSortAsc() override;
     bool fSortDesc() override;
 

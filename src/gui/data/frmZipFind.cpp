@@ -325,34 +325,15 @@ void frmZipFind::leaveFrame()
     frame->close();
 }
 
-bool frmZipFind::fCopy()
-{
-    CopyActiveControl();
-    return true;
-}
-
-bool frmZipFind::fCut()
-{
-    return fCopy();
-}
-
-bool frmZipFind::fPaste()
-{
-    PasteIntoActiveControl();
-    return true;
-}
-
 bool frmZipFind::fSortAsc()
 {
-    m_data->orderClause = data::orderByColumn(m_data->currentColumnName());
-    m_data->runQuery();
+    m_data->sortByCurrentColumn();
     return true;
 }
 
 bool frmZipFind::fSortDesc()
 {
-    m_data->orderClause = data::orderByColumn(m_data->currentColumnName(), QStringLiteral("Desc"));
-    m_data->runQuery();
+    m_data->sortByCurrentColumn(QStringLiteral("Desc"));
     return true;
 }
 

@@ -16,7 +16,7 @@ class RecordSetGrid;
 /// optionally with ", state"), shows the matches in a read-only grid and hands the picked code to
 /// the text box that asked for it (ZipLookupTarget) or runs the default ZIP action. The program
 /// keeps one instance.
-class frmZipFind : public QWidget, public ChildCommands
+class frmZipFind : public QWidget, public EditCommands
 {
     Q_OBJECT
 public:
@@ -26,9 +26,6 @@ public:
     /// Runs the activation again: searches FindText when it differs from the last search.
     Q_INVOKABLE void ForceUpdate();
 
-    bool fCopy() override;
-    bool fCut() override;
-    bool fPaste() override;
     bool fSortAsc() override;
     bool fSortDesc() override;
 

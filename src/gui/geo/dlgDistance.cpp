@@ -238,23 +238,6 @@ void dlgDistance::closeClicked()
         close();
 }
 
-bool dlgDistance::fCopy()
-{
-    CopyActiveControl();
-    return true;
-}
-
-bool dlgDistance::fCut()
-{
-    return fCopy();
-}
-
-bool dlgDistance::fPaste()
-{
-    PasteIntoActiveControl();
-    return true;
-}
-
 bool dlgDistance::connectionUsable()
 {
     if (m_db)

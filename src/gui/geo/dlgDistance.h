@@ -22,16 +22,13 @@ namespace vz::gui {
 
 /// The distance calculator: distance and bearing between two ZIP codes, the ZIP codes within a
 /// radius of the first, and the export of that list to a text file.
-class dlgDistance : public QWidget, public ChildCommands
+class dlgDistance : public QWidget, public EditCommands
 {
     Q_OBJECT
 public:
     explicit dlgDistance(QWidget* parent = nullptr);
     ~dlgDistance() override;
 
-    bool fCopy() override;
-    bool fCut() override;
-    bool fPaste() override;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,0 +1,25 @@
+#include "ChildCommands.h"
+
+#include "AppRoutines.h"
+
+namespace vz::gui {
+
+bool EditCommands::fCut()
+{
+    CopyActiveControl();
+    return true;
+}
+
+bool EditCommands::fCopy()
+{
+    CopyActiveControl();
+    return true;
+}
+
+bool EditCommands::fPaste()
+{
+    PasteIntoActiveControl();
+    return true;
+}
+
+} // namespace vz::gui
