@@ -52,12 +52,16 @@ void RestoreWindowPosition(QWidget* window)
 {
     QWidget* frame = frameOf(window);
     const auto pos = app::readWindowPosition(settings(), window->objectName(), tagOf(window));
-    QPoint p = frame->pos();
-    if (pos.left)
-        p.setX(static_cast<int>(std::lround(*pos.left / twipsPerPixelX(frame))));
-    if (pos.top)
-        p.setY(static_cast<int>(std::lround(*pos.top / twipsPerPixelY(frame))));
-    frame->move(p);
+    // Without a stored position the window keeps the toolkit's placement (dialogs centred
+    // over their owner, children cascaded).
+    if (pos.left || pos.top) {
+        QPoint p = frame->pos();
+        if (pos.left)
+            p.setX(static_cast<int>(std::lround(*pos.left / twipsPerPixelX(frame))));
+        if (pos.top)
+            p.setY(static_cast<int>(std::lround(*pos.top / twipsPerPixelY(frame))));
+        frame->move(p);
+    }
 
     const QIcon icon(ctx().appFolder + QStringLiteral("vellZip.ico"));
     if (!icon.isNull())
