@@ -23,6 +23,7 @@ struct Bound
     int table = -1;
     int column = -1;
     QString decodeAs; ///< upper-case field name when the value is shown decoded
+    QString picture;  ///< number picture ("#0.00") for numeric values; empty: the general form
 };
 
 /// A text with {Table.Column} and {value} spots, split once so that filling it per row is cheap.
@@ -50,7 +51,7 @@ public:
             const int column = m_tables[t].second->fieldIndex(f.column);
             if (column < 0)
                 return fail(kBuildError, QStringLiteral("The table %1 has no column %2.").arg(f.table, f.column));
-            return Bound{static_cast<int>(t), column, {}};
+            return Bound{static_cast<int>(t), column, {}, {}};
         }
         return fail(kBuildError, QStringLiteral("The table %1 is not in the database.").arg(f.table));
     }
@@ -58,7 +59,13 @@ public:
     /// The value as the report shows it.
     QString text(const Bound& b) const
     {
-        return b.decodeAs.isEmpty() ? data::FieldText(value(b)) : fieldDisplayText(b.decodeAs, value(b));
+        if (!b.decodeAs.isEmpty())
+            return fieldDisplayText(b.decodeAs, value(b));
+        const QVariant v = value(b);
+        if (!b.picture.isEmpty() && v.isValid() && !v.isNull() && v.canConvert<double>() &&
+            v.metaType().id() != QMetaType::QString)
+            return fmt::picture(v.toDouble(), b.picture);
+        return data::FieldText(v);
     }
 
     QVariant value(const Bound& b) const
@@ -270,6 +277,7 @@ Result<RowPlan> planRows(const ReportDefinition& def, const RowSource& source,
         auto b = bindShown(c.field);
         if (!b)
             return std::unexpected(b.error());
+        b->picture = c.picture;
         plan.columns.push_back(*b);
     }
     std::vector<SortKey> sortKeys = def.sort;

@@ -85,7 +85,7 @@ Result<ReportDefinition> parseReportDefinition(const QString& text)
             const auto field = parseField(parts.value(0));
             if (!field)
                 return badField(lineNo, parts.value(0));
-            ReportColumn column{*field, parts.value(1, field->column), 10, false};
+            ReportColumn column{*field, parts.value(1, field->column), 10, false, {}};
             if (parts.size() > 2) {
                 bool ok = false;
                 column.width = parts[2].toInt(&ok);
@@ -98,6 +98,8 @@ Result<ReportDefinition> parseReportDefinition(const QString& text)
                     return error(lineNo, QStringLiteral("the alignment must be left or right"));
                 column.alignRight = align == u"right";
             }
+            if (parts.size() > 4)
+                column.picture = parts[4];
             def.columns.push_back(column);
         } else if (key == u"sort") {
             for (const QString& item : value.split(QLatin1Char(','))) {

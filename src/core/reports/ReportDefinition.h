@@ -28,6 +28,7 @@ struct ReportColumn
     QString heading;
     int width = 10; ///< in average characters
     bool alignRight = false;
+    QString picture; ///< number picture for numeric values ("#0.00"); empty: the general form
 };
 
 /// "Link: Lookup.Key = Other.Column": each row takes the first row of the lookup table whose Key

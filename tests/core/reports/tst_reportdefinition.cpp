@@ -181,6 +181,12 @@ void TestReportDefinition::rows_data()
            "Column: ZipDemographic.ZipCode\nColumn: ZipPro.MajorCity\nColumn: ZipDemographic.Population\n"
            "Sort: ZipDemographic.Population desc\n"
         << "{ZipPro.State} in ['NV']" << QStringList{"[]", "89101|Las Vegas|44134", "89501|Reno|4800"};
+    QTest::newRow("number pictures; texts and empty values keep their form")
+        << "Table: ZipDemographic\nTable: ZipPro\nLink: ZipPro.ZipCode = ZipDemographic.ZipCode\n"
+           "Column: ZipDemographic.ZipCode | ZIP | 6 | left | #0.0\n"
+           "Column: ZipDemographic.Density | Density | 8 | right | #0.0\n"
+           "Column: ZipDemographic.WaterArea | Water | 8 | right | 0.00\nSort: ZipDemographic.ZipCode\n"
+        << "{ZipPro.State} in ['NV']" << QStringList{"[]", "89101|8204.8|", "89501|3400.2|"};
 }
 
 void TestReportDefinition::rows()
