@@ -73,6 +73,9 @@ Status layOutApplicationFolder(const QString& appFolder, SettingsStore& store)
     const QString dataFolder = appFolder + QStringLiteral("Data/");
     if (auto ok = copyTree(defaultDataFolder(), dataFolder); !ok)
         return ok;
+    // The data's attribution also stands at the top of the folder, where people look first.
+    if (!QFileInfo::exists(appFolder + QStringLiteral("NOTICE")))
+        QFile::copy(dataFolder + QStringLiteral("NOTICE"), appFolder + QStringLiteral("NOTICE"));
 
     vellRegMgr reg(store);
     if (!reg.keyExists()) {

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -63,6 +64,9 @@ private slots:
         QCOMPARE(gui::messages().shown().size(), 0);
         QVERIFY(gui::ctx().state.MasterDbOpened && gui::ctx().state.GeographyDbOpened);
         QVERIFY(gui::ctx().state.DemographicAvailable);
+        // First start laid out the application folder.
+        for (const char* name : {"NOTICE", "Data/vellZipMaster.db", "Data/Codex.mdw", "templates/details.htm"})
+            QVERIFY2(QFile::exists(m_env.home() + name), name);
         auto rs = gui::ctx().connections.ZipDB->query("select CoWarning from Master");
         QVERIFY(rs && rs->value(0, 0).toBool() == false);
     }
