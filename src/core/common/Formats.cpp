@@ -31,16 +31,22 @@ Decimal toDecimal(double value, int significant)
     char buf[64];
     const auto res =
         std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, significant - 1);
-    const std::string text(buf, res.ptr);
-    const auto e = text.find('e');
+    // Read "d.ddde+XX" in place: this runs for every number the program writes.
+    const char* e = buf;
+    while (e < res.ptr && *e != 'e')
+        ++e;
 
     Decimal d;
     d.negative = std::signbit(value);
-    for (std::size_t i = 0; i < e; ++i) {
-        if (text[i] != '.')
-            d.digits += text[i];
+    d.digits.reserve(static_cast<std::size_t>(significant));
+    for (const char* c = buf; c < e; ++c) {
+        if (*c != '.')
+            d.digits += *c;
     }
-    d.exponent = std::stoi(text.substr(e + 1));
+    const char* exp = e + 1;
+    if (exp < res.ptr && *exp == '+')
+        ++exp;
+    std::from_chars(exp, res.ptr, d.exponent);
     while (d.digits.size() > 1 && d.digits.back() == '0')
         d.digits.pop_back();
     if (d.digits == "0") {
@@ -216,6 +222,7 @@ QString picture(double value, QStringView pic)
     const int overflow = std::max(0, intLen - p.intSlots);
 
     QString out;
+    out.reserve(pic.size() + intLen + 1);
     if (d.negative && !isZero)
         out += u'-';
     // Without integer placeholders the digits stand before the point (or at the front).
