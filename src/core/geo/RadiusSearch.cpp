@@ -32,7 +32,13 @@ QString radiusQuery(const BoundingBox& box)
 
 QString radiusEntry(double distance, const QString& zipCode, const QString& majorCity)
 {
-    return fmt::picture(distance, u"0000.00 ") + zipCode + QLatin1Char(' ') + majorCity;
+    // One buffer for the whole entry: a 100-mile search builds several hundred of them.
+    QString entry = fmt::picture(distance, u"0000.00 ");
+    entry.reserve(entry.size() + zipCode.size() + 1 + majorCity.size());
+    entry += zipCode;
+    entry += QLatin1Char(' ');
+    entry += majorCity;
+    return entry;
 }
 
 // Cut at the blank after the distance rather than at a fixed column: the same as characters
