@@ -152,6 +152,34 @@ bool increment(std::string& digits)
     return true;
 }
 
+/// The common case without the decimal text: a value of modest size that lies clearly away from
+/// a half at the last decimal rounds the same whether the binary value or its 15-digit text is
+/// rounded. Answers false (and the caller takes the exact way) otherwise.
+bool roundedQuickly(double value, int decimals, std::string& intDigits, std::string& fracDigits)
+{
+    static constexpr double kScale[] = {1.0, 10.0, 100.0, 1e3, 1e4, 1e5, 1e6};
+    if (decimals < 0 || decimals > 6)
+        return false;
+    const double scaled = std::fabs(value) * kScale[decimals];
+    // Below 1e9 the 15-digit text and the product's rounding move scaled by far less than 1e-5.
+    if (!(scaled < 1e9))
+        return false;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::fabs(fraction - 0.5) < 1e-5)
+        return false;
+    const auto units = static_cast<long long>(whole) + (fraction > 0.5 ? 1 : 0);
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, units);
+    std::string all(buf, res.ptr);
+    const auto places = static_cast<std::size_t>(decimals);
+    if (all.size() <= places)
+        all.insert(0, places + 1 - all.size(), '0');
+    intDigits.assign(all, 0, all.size() - places);
+    fracDigits.assign(all, all.size() - places, places);
+    return true;
+}
+
 } // namespace
 
 QString general(double value)
@@ -179,31 +207,34 @@ QString picture(double value, QStringView pic)
 
     const Picture p = parsePicture(pic);
 
-    // Round the 15-digit decimal text, not the binary value: 1.005 is stored as
-    // 1.00499999..., yet a person rounding 1.005 to two places writes 1.01.
-    const Decimal d = toDecimal(value, kDoubleDigits);
+    const auto decimals = static_cast<std::size_t>(p.decSlots);
     std::string intDigits;
     std::string fracDigits;
-    if (d.digits != "0") {
-        const int n = static_cast<int>(d.digits.size());
-        if (d.exponent >= 0) {
-            const int intLen = d.exponent + 1;
-            if (n <= intLen) {
-                intDigits = d.digits + std::string(static_cast<std::size_t>(intLen - n), '0');
+    bool negative = std::signbit(value);
+    if (!roundedQuickly(value, p.decSlots, intDigits, fracDigits)) {
+        // Round the 15-digit decimal text, not the binary value: 1.005 is stored as
+        // 1.00499999..., yet a person rounding 1.005 to two places writes 1.01.
+        const Decimal d = toDecimal(value, kDoubleDigits);
+        negative = d.negative;
+        if (d.digits != "0") {
+            const int n = static_cast<int>(d.digits.size());
+            if (d.exponent >= 0) {
+                const int intLen = d.exponent + 1;
+                if (n <= intLen) {
+                    intDigits = d.digits + std::string(static_cast<std::size_t>(intLen - n), '0');
+                } else {
+                    intDigits = d.digits.substr(0, static_cast<std::size_t>(intLen));
+                    fracDigits = d.digits.substr(static_cast<std::size_t>(intLen));
+                }
             } else {
-                intDigits = d.digits.substr(0, static_cast<std::size_t>(intLen));
-                fracDigits = d.digits.substr(static_cast<std::size_t>(intLen));
+                fracDigits = std::string(static_cast<std::size_t>(-d.exponent - 1), '0') + d.digits;
             }
-        } else {
-            fracDigits = std::string(static_cast<std::size_t>(-d.exponent - 1), '0') + d.digits;
         }
+        const bool roundUp = fracDigits.size() > decimals && fracDigits[decimals] >= '5';
+        fracDigits.resize(decimals, '0');
+        if (roundUp && increment(fracDigits) && increment(intDigits))
+            intDigits.insert(intDigits.begin(), '1');
     }
-
-    const auto decimals = static_cast<std::size_t>(p.decSlots);
-    const bool roundUp = fracDigits.size() > decimals && fracDigits[decimals] >= '5';
-    fracDigits.resize(decimals, '0');
-    if (roundUp && increment(fracDigits) && increment(intDigits))
-        intDigits.insert(intDigits.begin(), '1');
     while (!intDigits.empty() && intDigits.front() == '0')
         intDigits.erase(intDigits.begin());
 
@@ -223,7 +254,7 @@ QString picture(double value, QStringView pic)
 
     QString out;
     out.reserve(pic.size() + intLen + 1);
-    if (d.negative && !isZero)
+    if (negative && !isZero)
         out += u'-';
     // Without integer placeholders the digits stand before the point (or at the front).
     if (p.intSlots == 0 && p.point < 0)

@@ -3,8 +3,10 @@
 #include <QLocale>
 #include <QTest>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <random>
 
 using namespace vz;
 
@@ -26,6 +28,7 @@ private slots:
     void signPosition();
     void picture_data();
     void picture();
+    void pictureAwayFromHalves();
     void percent_data();
     void percent();
     void numericValue_data();
@@ -348,6 +351,29 @@ void TestFormats::dates()
     QVERIFY(text.startsWith(fmt::shortDate(date) + u' '));
     // The long time shows seconds.
     QVERIFY2(text.contains(u"05:09") || text.contains(u"5:09"), qPrintable(text));
+}
+
+// Away from a half at the last decimal every correct rounding agrees, so the fixed-point text
+// of the standard library is a reference for the digits, leading zeros and signs.
+void TestFormats::pictureAwayFromHalves()
+{
+    std::mt19937_64 random(20261212);
+    std::uniform_real_distribution<double> magnitude(-3.0, 7.0);
+    int compared = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const double v = std::pow(10.0, magnitude(random)) * (i % 3 == 0 ? -1.0 : 1.0);
+        const double scaled = std::fabs(v) * 100.0;
+        if (std::fabs(scaled - std::floor(scaled) - 0.5) < 1e-3)
+            continue;
+        char buf[64];
+        const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
+        QString expected = QString::fromLatin1(buf, res.ptr - buf);
+        if (expected == u"-0.00")
+            expected = QStringLiteral("0.00");
+        QCOMPARE(vz::fmt::picture(v, u"0.00"), expected);
+        ++compared;
+    }
+    QVERIFY(compared > 19000);
 }
 
 QTEST_GUILESS_MAIN(TestFormats)
