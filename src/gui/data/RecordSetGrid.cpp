@@ -284,6 +284,28 @@ bool RecordSetGrid::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
+bool RecordSetGrid::navigateByKey(int key, bool ctrl)
+{
+    switch (key) {
+    case Qt::Key_End:
+        moveLast();
+        return true;
+    case Qt::Key_Home:
+        moveFirst();
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_PageUp:
+        ctrl ? moveFirst() : movePrevious();
+        return true;
+    case Qt::Key_Down:
+    case Qt::Key_PageDown:
+        ctrl ? moveLast() : moveNext();
+        return true;
+    default:
+        return false;
+    }
+}
+
 void RecordSetGrid::sortByCurrentColumn(const QString& descWord)
 {
     orderClause = data::orderByColumn(currentColumnName(), descWord);

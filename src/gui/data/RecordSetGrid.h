@@ -57,6 +57,9 @@ public:
     bool hasField(const QString& field) const;
     /// Field name of the grid's current column (the first when none is current).
     QString currentColumnName() const;
+    /// The grid's keys: End last row, Home first, Up/PgUp previous (with Ctrl the first),
+    /// Down/PgDn next (with Ctrl the last). Answers whether the key was one of them.
+    bool navigateByKey(int key, bool ctrl);
     /// Re-runs the query ordered by the current column; descWord "Desc" or "desc" sorts down.
     void sortByCurrentColumn(const QString& descWord = {});
     /// Field name of a column, empty when out of range.

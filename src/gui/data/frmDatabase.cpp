@@ -101,25 +101,7 @@ void frmDatabase::gridRightButtonUp(int row, int column, const QPoint& globalPos
 
 bool frmDatabase::handleKey(int key, Qt::KeyboardModifiers modifiers)
 {
-    const bool ctrl = modifiers & Qt::ControlModifier;
-    switch (key) {
-    case Qt::Key_End:
-        m_data->moveLast();
-        return true;
-    case Qt::Key_Home:
-        m_data->moveFirst();
-        return true;
-    case Qt::Key_Up:
-    case Qt::Key_PageUp:
-        ctrl ? m_data->moveFirst() : m_data->movePrevious();
-        return true;
-    case Qt::Key_Down:
-    case Qt::Key_PageDown:
-        ctrl ? m_data->moveLast() : m_data->moveNext();
-        return true;
-    default:
-        return false;
-    }
+    return m_data->navigateByKey(key, modifiers & Qt::ControlModifier);
 }
 
 bool frmDatabase::eventFilter(QObject* watched, QEvent* event)

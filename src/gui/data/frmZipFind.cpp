@@ -255,22 +255,8 @@ bool frmZipFind::handleKey(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_Escape:
         cmdCloseClick();
         return true;
-    case Qt::Key_End:
-        m_data->moveLast();
-        return true;
-    case Qt::Key_Home:
-        m_data->moveFirst();
-        return true;
-    case Qt::Key_Up:
-    case Qt::Key_PageUp:
-        ctrlOnly ? m_data->moveFirst() : m_data->movePrevious();
-        return true;
-    case Qt::Key_Down:
-    case Qt::Key_PageDown:
-        ctrlOnly ? m_data->moveLast() : m_data->moveNext();
-        return true;
     default:
-        return false;
+        return m_data->navigateByKey(key, ctrlOnly);
     }
 }
 
