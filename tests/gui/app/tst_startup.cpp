@@ -1,3 +1,4 @@
+#include "GuiTestSupport.h"
 #include "TestEnv.h"
 
 #include "app/Scrambler.h"
@@ -17,28 +18,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 
 using namespace vz;
 
-namespace {
-
-// Runs act on the modal window named name as soon as it is up (start-up runs events before it).
-void whenModal(QObject* context, const QString& name, std::function<void(QWidget*)> act)
-{
-    auto* timer = new QTimer(context);
-    QObject::connect(timer, &QTimer::timeout, context, [timer, name, act] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || w->objectName() != name)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(w);
-    });
-    timer->start(10);
-}
-
-} // namespace
 
 // One start of the real program on the default data, then what a person does with it.
 class TestStartup : public QObject

@@ -1,3 +1,4 @@
+#include "GuiTestSupport.h"
 #include "TestEnv.h"
 
 #include "data/ZipLookup.h"
@@ -14,7 +15,6 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -62,19 +62,7 @@ private:
 void TestTableBrowser::initTestCase()
 {
     QVERIFY2(!TestEnv::defaultDataDir().isEmpty(), "default data not built");
-    gui::messages().setRecording(true);
-    // The default data asks for the start-up warnings; they are not what is tested here.
-    QTimer closer;
-    connect(&closer, &QTimer::timeout, this, [] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (w && w->objectName() == "frmStartMessage") {
-            if (auto* check = w->findChild<QCheckBox*>("Check1"))
-                check->setChecked(false);
-            w->close();
-        }
-    });
-    closer.start(0);
-    QVERIFY(gui::Main({"vellzip"}));
+    QVERIFY(startOnDefaultData());
     QVERIFY(gui::ctx().state.MasterDbOpened && gui::ctx().state.GeographyDbOpened);
     gui::mainWindow()->resize(1000, 760);
     gui::registerCommand("GenerateReport", [this](const QVariantMap& args) {

@@ -1,3 +1,4 @@
+#include "GuiTestSupport.h"
 #include "TestEnv.h"
 
 #include "common/Cp1252.h"
@@ -13,7 +14,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
 #include <QKeyEvent>
@@ -24,7 +24,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 
 using namespace vz;
 
@@ -102,20 +101,7 @@ private:
 void TestDistance::initTestCase()
 {
     QVERIFY2(!TestEnv::defaultDataDir().isEmpty(), "default data not built");
-    gui::messages().setRecording(true);
-    // Start-up shows the uninstalled-options message on the default data (no map component).
-    QTimer answer;
-    answer.setInterval(20);
-    connect(&answer, &QTimer::timeout, this, [&answer] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || w->objectName() != "frmStartMessage")
-            return;
-        answer.stop();
-        w->findChild<QCheckBox*>("Check1")->setChecked(false);
-        QTest::mouseClick(w->findChild<QPushButton*>("OKButton"), Qt::LeftButton);
-    });
-    answer.start();
-    QVERIFY(gui::Main({"vellzip"}));
+    QVERIFY(startOnDefaultData());
     QVERIFY(gui::ctx().state.MasterDbOpened);
 }
 

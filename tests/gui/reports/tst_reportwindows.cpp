@@ -1,3 +1,4 @@
+#include "GuiTestSupport.h"
 #include "TestEnv.h"
 
 #include "gui/app/AppContext.h"
@@ -14,7 +15,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -101,18 +101,7 @@ private:
 void TestReportWindows::initTestCase()
 {
     QVERIFY2(!TestEnv::defaultDataDir().isEmpty(), "default data not built");
-    gui::messages().setRecording(true);
-    QTimer closer;
-    connect(&closer, &QTimer::timeout, this, [] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (w && w->objectName() == "frmStartMessage") {
-            if (auto* check = w->findChild<QCheckBox*>("Check1"))
-                check->setChecked(false);
-            w->close();
-        }
-    });
-    closer.start(0);
-    QVERIFY(gui::Main({"vellzip"}));
+    QVERIFY(startOnDefaultData());
     QVERIFY(gui::ctx().state.MasterDbOpened);
     gui::mainWindow()->resize(1100, 800);
 }
