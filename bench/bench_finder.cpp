@@ -1,9 +1,9 @@
 #include "Bench.h"
 
-#include "app/AppFolder.h"
-#include "data/Database.h"
-#include "data/FinderQuery.h"
-#include "data/RecordSetModel.h"
+#include "core/app/AppFolder.h"
+#include "core/data/Database.h"
+#include "core/data/FinderQuery.h"
+#include "core/data/RecordSetModel.h"
 #include "gui/data/RecordSetGrid.h"
 
 #include <QScrollBar>

@@ -1,5 +1,5 @@
-#include "geo/Geodesy.h"
-#include "geo/VectorState.h"
+#include "core/geo/Geodesy.h"
+#include "core/geo/VectorState.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,13 +1,13 @@
 #include "Bench.h"
 
-#include "app/AppFolder.h"
-#include "common/MessageSink.h"
-#include "data/Database.h"
-#include "data/ZipLookup.h"
-#include "geo/Geodesy.h"
-#include "geo/RadiusExport.h"
-#include "geo/RadiusSearch.h"
-#include "geo/VectorState.h"
+#include "core/app/AppFolder.h"
+#include "core/common/MessageSink.h"
+#include "core/data/Database.h"
+#include "core/data/ZipLookup.h"
+#include "core/geo/Geodesy.h"
+#include "core/geo/RadiusExport.h"
+#include "core/geo/RadiusSearch.h"
+#include "core/geo/VectorState.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

@@ -1,12 +1,12 @@
 #include "Bench.h"
 
-#include "app/AppFolder.h"
-#include "common/MessageSink.h"
-#include "data/ColumnCatalog.h"
-#include "data/Database.h"
-#include "data/RecordSet.h"
-#include "reports/ReportBuilder.h"
-#include "reports/ReportGenerator.h"
+#include "core/app/AppFolder.h"
+#include "core/common/MessageSink.h"
+#include "core/data/ColumnCatalog.h"
+#include "core/data/Database.h"
+#include "core/data/RecordSet.h"
+#include "core/reports/ReportBuilder.h"
+#include "core/reports/ReportGenerator.h"
 #include "gui/reports/ReportPagePainter.h"
 
 #include <QDate>

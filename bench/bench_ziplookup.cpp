@@ -1,9 +1,9 @@
 #include "Bench.h"
 
-#include "app/AppFolder.h"
-#include "common/MessageSink.h"
-#include "data/Database.h"
-#include "data/ZipLookup.h"
+#include "core/app/AppFolder.h"
+#include "core/common/MessageSink.h"
+#include "core/data/Database.h"
+#include "core/data/ZipLookup.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "Bench.h"
 
-#include "app/AppFolder.h"
+#include "core/app/AppFolder.h"
 
 #include <QApplication>
 #include <QDir>

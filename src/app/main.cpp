@@ -1,5 +1,5 @@
-#include "app/Startup.h"
-#include "geo/VectorState.h"
+#include "gui/app/Startup.h"
+#include "core/geo/VectorState.h"
 
 #include <QApplication>
 

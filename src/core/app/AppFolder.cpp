@@ -1,7 +1,7 @@
-#include "AppFolder.h"
+#include "core/app/AppFolder.h"
 
-#include "SettingsStore.h"
-#include "vellRegMgr.h"
+#include "core/app/SettingsStore.h"
+#include "core/app/vellRegMgr.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/ColumnCatalog.h"
+#include "core/data/ColumnCatalog.h"
 
 #include <QObject>
 #include <QPointer>

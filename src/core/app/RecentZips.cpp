@@ -1,9 +1,9 @@
-#include "RecentZips.h"
+#include "core/app/RecentZips.h"
 
-#include "AppState.h"
-#include "Scrambler.h"
-#include "SettingsStore.h"
-#include "vellRegMgr.h"
+#include "core/app/AppState.h"
+#include "core/app/Scrambler.h"
+#include "core/app/SettingsStore.h"
+#include "core/app/vellRegMgr.h"
 
 namespace vz::app {
 

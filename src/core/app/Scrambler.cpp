@@ -1,6 +1,6 @@
-#include "Scrambler.h"
+#include "core/app/Scrambler.h"
 
-#include "common/Cp1252.h"
+#include "core/common/Cp1252.h"
 
 namespace vz::app {
 namespace {

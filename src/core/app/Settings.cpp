@@ -1,11 +1,11 @@
-#include "Settings.h"
+#include "core/app/Settings.h"
 
-#include "AppState.h"
-#include "Scrambler.h"
-#include "SettingsStore.h"
-#include "vellRegMgr.h"
-#include "common/Formats.h"
-#include "data/Database.h"
+#include "core/app/AppState.h"
+#include "core/app/Scrambler.h"
+#include "core/app/SettingsStore.h"
+#include "core/app/vellRegMgr.h"
+#include "core/common/Formats.h"
+#include "core/data/Database.h"
 
 #include <QDir>
 #include <QTemporaryFile>

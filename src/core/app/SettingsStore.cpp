@@ -1,4 +1,4 @@
-#include "SettingsStore.h"
+#include "core/app/SettingsStore.h"
 
 #include <QDir>
 #include <QFileInfo>

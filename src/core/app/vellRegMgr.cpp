@@ -1,7 +1,7 @@
-#include "vellRegMgr.h"
+#include "core/app/vellRegMgr.h"
 
-#include "SettingsStore.h"
-#include "common/Cp1252.h"
+#include "core/app/SettingsStore.h"
+#include "core/common/Cp1252.h"
 
 #include <QtEndian>
 

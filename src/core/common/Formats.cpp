@@ -1,4 +1,4 @@
-#include "Formats.h"
+#include "core/common/Formats.h"
 
 #include <QLocale>
 

@@ -1,7 +1,7 @@
-#include "ColumnCatalog.h"
+#include "core/data/ColumnCatalog.h"
 
-#include "Database.h"
-#include "common/Cp1252.h"
+#include "core/data/Database.h"
+#include "core/common/Cp1252.h"
 
 namespace vz::data {
 

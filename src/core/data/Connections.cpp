@@ -1,9 +1,9 @@
-#include "Connections.h"
+#include "core/data/Connections.h"
 
-#include "Workgroup.h"
-#include "app/AppState.h"
-#include "app/vellRegMgr.h"
-#include "common/MessageSink.h"
+#include "core/data/Workgroup.h"
+#include "core/app/AppState.h"
+#include "core/app/vellRegMgr.h"
+#include "core/common/MessageSink.h"
 
 namespace vz::data {
 namespace {

@@ -1,4 +1,4 @@
-#include "Database.h"
+#include "core/data/Database.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RecordSet.h"
-#include "common/Error.h"
+#include "core/data/RecordSet.h"
+#include "core/common/Error.h"
 
 #include <QHash>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "FieldInfo.h"
+#include "core/data/FieldInfo.h"
 
 #include <QRegularExpression>
 

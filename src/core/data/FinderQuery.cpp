@@ -1,8 +1,8 @@
-#include "FinderQuery.h"
+#include "core/data/FinderQuery.h"
 
-#include "ZipLookup.h"
-#include "common/Cp1252.h"
-#include "common/Formats.h"
+#include "core/data/ZipLookup.h"
+#include "core/common/Cp1252.h"
+#include "core/common/Formats.h"
 
 namespace vz::data {
 namespace {

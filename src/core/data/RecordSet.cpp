@@ -1,6 +1,6 @@
-#include "RecordSet.h"
+#include "core/data/RecordSet.h"
 
-#include "common/Formats.h"
+#include "core/common/Formats.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FieldInfo.h"
+#include "core/data/FieldInfo.h"
 
 #include <QVariant>
 

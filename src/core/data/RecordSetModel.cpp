@@ -1,4 +1,4 @@
-#include "RecordSetModel.h"
+#include "core/data/RecordSetModel.h"
 
 namespace vz::data {
 

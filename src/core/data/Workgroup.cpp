@@ -1,6 +1,6 @@
-#include "Workgroup.h"
+#include "core/data/Workgroup.h"
 
-#include "Database.h"
+#include "core/data/Database.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "ZipLookup.h"
+#include "core/data/ZipLookup.h"
 
-#include "Database.h"
-#include "common/Formats.h"
-#include "common/MessageSink.h"
+#include "core/data/Database.h"
+#include "core/common/Formats.h"
+#include "core/common/MessageSink.h"
 
 namespace vz::data {
 namespace {

@@ -1,6 +1,6 @@
-#include "Geodesy.h"
+#include "core/geo/Geodesy.h"
 
-#include "common/Formats.h"
+#include "core/common/Formats.h"
 
 #include <array>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "RadiusExport.h"
+#include "core/geo/RadiusExport.h"
 
-#include "RadiusSearch.h"
-#include "VectorState.h"
-#include "common/Cp1252.h"
-#include "common/MessageSink.h"
+#include "core/geo/RadiusSearch.h"
+#include "core/geo/VectorState.h"
+#include "core/common/Cp1252.h"
+#include "core/common/MessageSink.h"
 
 #include <QSaveFile>
 

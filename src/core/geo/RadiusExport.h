@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/ZipLookup.h"
+#include "core/data/ZipLookup.h"
 
 #include <QString>
 #include <QStringList>

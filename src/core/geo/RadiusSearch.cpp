@@ -1,10 +1,10 @@
-#include "RadiusSearch.h"
+#include "core/geo/RadiusSearch.h"
 
-#include "Geodesy.h"
-#include "VectorState.h"
-#include "common/Formats.h"
-#include "data/Database.h"
-#include "data/ZipLookup.h"
+#include "core/geo/Geodesy.h"
+#include "core/geo/VectorState.h"
+#include "core/common/Formats.h"
+#include "core/data/Database.h"
+#include "core/data/ZipLookup.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "VectorState.h"
+#include "core/geo/VectorState.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>

@@ -1,9 +1,9 @@
-#include "ReportBuilder.h"
+#include "core/reports/ReportBuilder.h"
 
-#include "ReportGenerator.h"
-#include "common/Cp1252.h"
-#include "common/Formats.h"
-#include "data/RecordSet.h"
+#include "core/reports/ReportGenerator.h"
+#include "core/common/Cp1252.h"
+#include "core/common/Formats.h"
+#include "core/data/RecordSet.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ReportDefinition.h"
-#include "StateSelection.h"
-#include "common/Error.h"
+#include "core/reports/ReportDefinition.h"
+#include "core/reports/StateSelection.h"
+#include "core/common/Error.h"
 
 #include <QDate>
 #include <QString>

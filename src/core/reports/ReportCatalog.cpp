@@ -1,6 +1,6 @@
-#include "ReportCatalog.h"
+#include "core/reports/ReportCatalog.h"
 
-#include "ReportGenerator.h"
+#include "core/reports/ReportGenerator.h"
 
 #include <QDir>
 

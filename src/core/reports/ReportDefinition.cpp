@@ -1,7 +1,7 @@
-#include "ReportDefinition.h"
+#include "core/reports/ReportDefinition.h"
 
-#include "common/Cp1252.h"
-#include "common/Formats.h"
+#include "core/common/Cp1252.h"
+#include "core/common/Formats.h"
 
 #include <QFile>
 

@@ -1,13 +1,13 @@
-#include "ReportGenerator.h"
+#include "core/reports/ReportGenerator.h"
 
-#include "app/Settings.h"
-#include "common/Cp1252.h"
-#include "common/Formats.h"
-#include "common/MessageSink.h"
-#include "data/ColumnCatalog.h"
-#include "data/Database.h"
-#include "data/RecordSet.h"
-#include "data/ZipLookup.h"
+#include "core/app/Settings.h"
+#include "core/common/Cp1252.h"
+#include "core/common/Formats.h"
+#include "core/common/MessageSink.h"
+#include "core/data/ColumnCatalog.h"
+#include "core/data/Database.h"
+#include "core/data/RecordSet.h"
+#include "core/data/ZipLookup.h"
 
 #include <QFile>
 

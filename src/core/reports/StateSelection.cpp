@@ -1,7 +1,7 @@
-#include "StateSelection.h"
+#include "core/reports/StateSelection.h"
 
-#include "common/Cp1252.h"
-#include "data/ZipLookup.h"
+#include "core/common/Cp1252.h"
+#include "core/data/ZipLookup.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/FieldInfo.h"
+#include "core/data/FieldInfo.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "AppContext.h"
+#include "gui/app/AppContext.h"
 
 namespace vz::gui {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/AppState.h"
-#include "app/RecentZips.h"
-#include "app/SettingsStore.h"
-#include "data/Connections.h"
+#include "core/app/AppState.h"
+#include "core/app/RecentZips.h"
+#include "core/app/SettingsStore.h"
+#include "core/data/Connections.h"
 
 #include <QPointer>
 

@@ -1,11 +1,11 @@
-#include "AppRoutines.h"
+#include "gui/app/AppRoutines.h"
 
-#include "AppContext.h"
-#include "WindowRegistry.h"
-#include "frmMain.h"
-#include "frmStartMessage.h"
-#include "app/Settings.h"
-#include "common/Formats.h"
+#include "gui/app/AppContext.h"
+#include "gui/app/WindowRegistry.h"
+#include "gui/app/frmMain.h"
+#include "gui/app/frmStartMessage.h"
+#include "core/app/Settings.h"
+#include "core/common/Formats.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

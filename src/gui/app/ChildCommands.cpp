@@ -1,6 +1,6 @@
-#include "ChildCommands.h"
+#include "gui/app/ChildCommands.h"
 
-#include "AppRoutines.h"
+#include "gui/app/AppRoutines.h"
 
 namespace vz::gui {
 

@@ -1,4 +1,4 @@
-#include "FileDialogService.h"
+#include "gui/app/FileDialogService.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 // Menu bar and popup menus of the main window.
 
-#include "AppContext.h"
-#include "ChildCommands.h"
-#include "WindowRegistry.h"
-#include "frmMain.h"
+#include "gui/app/AppContext.h"
+#include "gui/app/ChildCommands.h"
+#include "gui/app/WindowRegistry.h"
+#include "gui/app/frmMain.h"
 
 #include <QAction>
 #include <QDir>

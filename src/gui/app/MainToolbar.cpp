@@ -1,9 +1,9 @@
 // Toolbar, ZIP bar and status bar of the main window.
 
-#include "AppContext.h"
-#include "ChildCommands.h"
-#include "frmMain.h"
-#include "app/AppFolder.h"
+#include "gui/app/AppContext.h"
+#include "gui/app/ChildCommands.h"
+#include "gui/app/frmMain.h"
+#include "core/app/AppFolder.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/MessageSink.h"
+#include "core/common/MessageSink.h"
 
 #include <QList>
 #include <QString>

@@ -1,16 +1,16 @@
-#include "Startup.h"
+#include "gui/app/Startup.h"
 
-#include "AppContext.h"
-#include "AppRoutines.h"
-#include "MessageService.h"
-#include "frmLogin.h"
-#include "frmMain.h"
-#include "frmSplash.h"
-#include "WindowRegistry.h"
-#include "app/AppFolder.h"
-#include "app/Settings.h"
-#include "app/vellRegMgr.h"
-#include "data/Connections.h"
+#include "gui/app/AppContext.h"
+#include "gui/app/AppRoutines.h"
+#include "gui/app/MessageService.h"
+#include "gui/app/frmLogin.h"
+#include "gui/app/frmMain.h"
+#include "gui/app/frmSplash.h"
+#include "gui/app/WindowRegistry.h"
+#include "core/app/AppFolder.h"
+#include "core/app/Settings.h"
+#include "core/app/vellRegMgr.h"
+#include "core/data/Connections.h"
 
 #include <QApplication>
 #include <QDialog>

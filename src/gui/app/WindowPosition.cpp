@@ -1,7 +1,7 @@
-#include "WindowPosition.h"
+#include "gui/app/WindowPosition.h"
 
-#include "AppContext.h"
-#include "app/Settings.h"
+#include "gui/app/AppContext.h"
+#include "core/app/Settings.h"
 
 #include <QIcon>
 #include <QMdiSubWindow>

@@ -1,4 +1,4 @@
-#include "WindowRegistry.h"
+#include "gui/app/WindowRegistry.h"
 
 #include <QHash>
 

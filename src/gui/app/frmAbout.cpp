@@ -1,7 +1,7 @@
-#include "frmAbout.h"
+#include "gui/app/frmAbout.h"
 
-#include "MessageService.h"
-#include "WindowPosition.h"
+#include "gui/app/MessageService.h"
+#include "gui/app/WindowPosition.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "frmLogin.h"
+#include "gui/app/frmLogin.h"
 
-#include "AppContext.h"
-#include "MessageService.h"
+#include "gui/app/AppContext.h"
+#include "gui/app/MessageService.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -1,16 +1,16 @@
-#include "frmOptions.h"
+#include "gui/app/frmOptions.h"
 
-#include "AppContext.h"
-#include "AppRoutines.h"
-#include "BusyCursor.h"
-#include "FileDialogService.h"
-#include "MessageService.h"
-#include "WindowPosition.h"
-#include "app/Scrambler.h"
-#include "app/Settings.h"
-#include "app/vellRegMgr.h"
-#include "common/Formats.h"
-#include "data/Connections.h"
+#include "gui/app/AppContext.h"
+#include "gui/app/AppRoutines.h"
+#include "gui/app/BusyCursor.h"
+#include "gui/app/FileDialogService.h"
+#include "gui/app/MessageService.h"
+#include "gui/app/WindowPosition.h"
+#include "core/app/Scrambler.h"
+#include "core/app/Settings.h"
+#include "core/app/vellRegMgr.h"
+#include "core/common/Formats.h"
+#include "core/data/Connections.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ChildCommands.h"
+#include "gui/app/ChildCommands.h"
 
 #include <QDialog>
 

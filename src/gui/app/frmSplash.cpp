@@ -1,6 +1,6 @@
-#include "frmSplash.h"
+#include "gui/app/frmSplash.h"
 
-#include "WindowRegistry.h"
+#include "gui/app/WindowRegistry.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

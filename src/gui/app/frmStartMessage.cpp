@@ -1,8 +1,8 @@
-#include "frmStartMessage.h"
+#include "gui/app/frmStartMessage.h"
 
-#include "AppContext.h"
-#include "WindowPosition.h"
-#include "app/Settings.h"
+#include "gui/app/AppContext.h"
+#include "gui/app/WindowPosition.h"
+#include "core/app/Settings.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

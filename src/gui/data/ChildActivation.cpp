@@ -1,4 +1,4 @@
-#include "ChildActivation.h"
+#include "gui/data/ChildActivation.h"
 
 #include <QEvent>
 #include <QMdiArea>

@@ -1,9 +1,9 @@
-#include "RecordSetGrid.h"
+#include "gui/data/RecordSetGrid.h"
 
-#include "app/BusyCursor.h"
-#include "app/MessageService.h"
-#include "data/FinderQuery.h"
-#include "data/RecordSetModel.h"
+#include "gui/app/BusyCursor.h"
+#include "gui/app/MessageService.h"
+#include "core/data/FinderQuery.h"
+#include "core/data/RecordSetModel.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ChildCommands.h"
+#include "gui/app/ChildCommands.h"
 
 #include <QWidget>
 

@@ -1,16 +1,16 @@
-#include "frmZipFind.h"
+#include "gui/data/frmZipFind.h"
 
-#include "ChildActivation.h"
-#include "RecordSetGrid.h"
-#include "app/AppContext.h"
-#include "app/AppRoutines.h"
-#include "app/BusyCursor.h"
-#include "app/MessageService.h"
-#include "app/WindowPosition.h"
-#include "app/WindowRegistry.h"
-#include "app/frmMain.h"
-#include "common/Formats.h"
-#include "data/FinderQuery.h"
+#include "gui/data/ChildActivation.h"
+#include "gui/data/RecordSetGrid.h"
+#include "gui/app/AppContext.h"
+#include "gui/app/AppRoutines.h"
+#include "gui/app/BusyCursor.h"
+#include "gui/app/MessageService.h"
+#include "gui/app/WindowPosition.h"
+#include "gui/app/WindowRegistry.h"
+#include "gui/app/frmMain.h"
+#include "core/common/Formats.h"
+#include "core/data/FinderQuery.h"
 
 #include <QAction>
 #include <QApplication>

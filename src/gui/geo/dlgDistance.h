@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/ChildCommands.h"
-#include "data/Database.h"
-#include "data/ZipLookup.h"
+#include "gui/app/ChildCommands.h"
+#include "core/data/Database.h"
+#include "core/data/ZipLookup.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "PrintDialogs.h"
+#include "gui/reports/PrintDialogs.h"
 
 #include <QPrintDialog>
 

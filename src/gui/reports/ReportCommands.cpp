@@ -1,10 +1,10 @@
-#include "app/AppContext.h"
-#include "app/AppRoutines.h"
-#include "app/BusyCursor.h"
-#include "app/MessageService.h"
-#include "app/WindowRegistry.h"
-#include "app/frmMain.h"
-#include "reports/ReportGenerator.h"
+#include "gui/app/AppContext.h"
+#include "gui/app/AppRoutines.h"
+#include "gui/app/BusyCursor.h"
+#include "gui/app/MessageService.h"
+#include "gui/app/WindowRegistry.h"
+#include "gui/app/frmMain.h"
+#include "core/reports/ReportGenerator.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "ReportPagePainter.h"
+#include "gui/reports/ReportPagePainter.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

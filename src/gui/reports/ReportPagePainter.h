@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/ReportBuilder.h"
+#include "core/reports/ReportBuilder.h"
 
 #include <QImage>
 #include <QRectF>

@@ -1,6 +1,6 @@
-#include "frmBuilding.h"
+#include "gui/reports/frmBuilding.h"
 
-#include "app/AppContext.h"
+#include "gui/app/AppContext.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
-#include "frmReportList.h"
+#include "gui/reports/frmReportList.h"
 
-#include "app/AppContext.h"
-#include "app/AppRoutines.h"
-#include "app/MessageService.h"
-#include "app/WindowPosition.h"
-#include "app/WindowRegistry.h"
-#include "app/frmMain.h"
-#include "reports/ReportCatalog.h"
+#include "gui/app/AppContext.h"
+#include "gui/app/AppRoutines.h"
+#include "gui/app/MessageService.h"
+#include "gui/app/WindowPosition.h"
+#include "gui/app/WindowRegistry.h"
+#include "gui/app/frmMain.h"
+#include "core/reports/ReportCatalog.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

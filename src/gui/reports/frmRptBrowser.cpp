@@ -1,10 +1,10 @@
-#include "frmRptBrowser.h"
+#include "gui/reports/frmRptBrowser.h"
 
-#include "PrintDialogs.h"
-#include "app/AppContext.h"
-#include "app/FileDialogService.h"
-#include "app/WindowPosition.h"
-#include "app/WindowRegistry.h"
+#include "gui/reports/PrintDialogs.h"
+#include "gui/app/AppContext.h"
+#include "gui/app/FileDialogService.h"
+#include "gui/app/WindowPosition.h"
+#include "gui/app/WindowRegistry.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ChildCommands.h"
-#include "reports/ReportBuilder.h"
+#include "gui/app/ChildCommands.h"
+#include "core/reports/ReportBuilder.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,10 +1,10 @@
-#include "frmRptWiz.h"
+#include "gui/reports/frmRptWiz.h"
 
-#include "app/AppContext.h"
-#include "app/MessageService.h"
-#include "app/WindowPosition.h"
-#include "data/ZipLookup.h"
-#include "reports/StateSelection.h"
+#include "gui/app/AppContext.h"
+#include "gui/app/MessageService.h"
+#include "gui/app/WindowPosition.h"
+#include "core/data/ZipLookup.h"
+#include "core/reports/StateSelection.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
 #include "TestEnv.h"
 
-#include "app/AppState.h"
-#include "app/RecentZips.h"
-#include "app/Scrambler.h"
-#include "app/Settings.h"
-#include "app/SettingsStore.h"
-#include "app/vellRegMgr.h"
-#include "common/Cp1252.h"
+#include "core/app/AppState.h"
+#include "core/app/RecentZips.h"
+#include "core/app/Scrambler.h"
+#include "core/app/Settings.h"
+#include "core/app/SettingsStore.h"
+#include "core/app/vellRegMgr.h"
+#include "core/common/Cp1252.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "common/Formats.h"
+#include "core/common/Formats.h"
 
 #include <QLocale>
 #include <QTest>

@@ -1,10 +1,10 @@
 #include "TestEnv.h"
 
-#include "app/AppState.h"
-#include "common/MessageSink.h"
-#include "data/ColumnCatalog.h"
-#include "data/Connections.h"
-#include "data/Workgroup.h"
+#include "core/app/AppState.h"
+#include "core/common/MessageSink.h"
+#include "core/data/ColumnCatalog.h"
+#include "core/data/Connections.h"
+#include "core/data/Workgroup.h"
 
 #include <QDir>
 #include <QFile>

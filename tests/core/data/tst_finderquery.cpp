@@ -1,6 +1,6 @@
 #include "TestEnv.h"
-#include "data/Database.h"
-#include "data/FinderQuery.h"
+#include "core/data/Database.h"
+#include "core/data/FinderQuery.h"
 
 #include <QTest>
 

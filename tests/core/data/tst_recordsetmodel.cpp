@@ -1,6 +1,6 @@
 #include "TestEnv.h"
-#include "data/Database.h"
-#include "data/RecordSetModel.h"
+#include "core/data/Database.h"
+#include "core/data/RecordSetModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 #include "TestEnv.h"
-#include "common/MessageSink.h"
-#include "data/Database.h"
-#include "data/ZipLookup.h"
+#include "core/common/MessageSink.h"
+#include "core/data/Database.h"
+#include "core/data/ZipLookup.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "geo/Geodesy.h"
+#include "core/geo/Geodesy.h"
 
 #include <QTest>
 

@@ -1,10 +1,10 @@
-#include "geo/RadiusExport.h"
+#include "core/geo/RadiusExport.h"
 
 #include "TestEnv.h"
-#include "common/Cp1252.h"
-#include "common/MessageSink.h"
-#include "data/Database.h"
-#include "geo/RadiusSearch.h"
+#include "core/common/Cp1252.h"
+#include "core/common/MessageSink.h"
+#include "core/data/Database.h"
+#include "core/geo/RadiusSearch.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "geo/RadiusSearch.h"
+#include "core/geo/RadiusSearch.h"
 
 #include "TestEnv.h"
-#include "common/Formats.h"
-#include "data/Database.h"
-#include "data/ZipLookup.h"
-#include "geo/Geodesy.h"
+#include "core/common/Formats.h"
+#include "core/data/Database.h"
+#include "core/data/ZipLookup.h"
+#include "core/geo/Geodesy.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #include "TestEnv.h"
 
-#include "reports/ReportCatalog.h"
-#include "reports/StateSelection.h"
+#include "core/reports/ReportCatalog.h"
+#include "core/reports/StateSelection.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "TestEnv.h"
 
-#include "common/Formats.h"
-#include "common/MessageSink.h"
-#include "data/ColumnCatalog.h"
-#include "reports/ReportBuilder.h"
-#include "reports/ReportCatalog.h"
-#include "reports/ReportGenerator.h"
+#include "core/common/Formats.h"
+#include "core/common/MessageSink.h"
+#include "core/data/ColumnCatalog.h"
+#include "core/reports/ReportBuilder.h"
+#include "core/reports/ReportCatalog.h"
+#include "core/reports/ReportGenerator.h"
 
 #include <QDir>
 #include <QTest>

@@ -1,9 +1,9 @@
 #include "TestEnv.h"
 
-#include "common/MessageSink.h"
-#include "data/ColumnCatalog.h"
-#include "reports/ReportGenerator.h"
-#include "common/Formats.h"
+#include "core/common/MessageSink.h"
+#include "core/data/ColumnCatalog.h"
+#include "core/reports/ReportGenerator.h"
+#include "core/common/Formats.h"
 
 #include <QDir>
 #include <QFile>

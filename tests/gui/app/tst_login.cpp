@@ -1,8 +1,8 @@
 #include "TestEnv.h"
 
-#include "app/AppFolder.h"
-#include "app/Scrambler.h"
-#include "app/vellRegMgr.h"
+#include "core/app/AppFolder.h"
+#include "core/app/Scrambler.h"
+#include "core/app/vellRegMgr.h"
 #include "gui/app/AppContext.h"
 #include "gui/app/MessageService.h"
 #include "gui/app/Startup.h"

@@ -1,8 +1,8 @@
 #include "GuiTestSupport.h"
 #include "TestEnv.h"
 
-#include "app/Scrambler.h"
-#include "app/vellRegMgr.h"
+#include "core/app/Scrambler.h"
+#include "core/app/vellRegMgr.h"
 #include "gui/app/AppContext.h"
 #include "gui/app/AppRoutines.h"
 #include "gui/app/MessageService.h"

@@ -1,7 +1,7 @@
 #include "GuiTestSupport.h"
 #include "TestEnv.h"
 
-#include "data/ZipLookup.h"
+#include "core/data/ZipLookup.h"
 #include "gui/app/AppContext.h"
 #include "gui/app/AppRoutines.h"
 #include "gui/app/ChildCommands.h"

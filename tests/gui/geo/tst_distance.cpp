@@ -1,9 +1,9 @@
 #include "GuiTestSupport.h"
 #include "TestEnv.h"
 
-#include "common/Cp1252.h"
-#include "data/ZipLookup.h"
-#include "geo/Geodesy.h"
+#include "core/common/Cp1252.h"
+#include "core/data/ZipLookup.h"
+#include "core/geo/Geodesy.h"
 #include "gui/app/AppContext.h"
 #include "gui/app/AppRoutines.h"
 #include "gui/app/ChildCommands.h"
