@@ -1,3 +1,4 @@
+#include "core/common/MessageSink.h"
 #include "Bench.h"
 
 #include "core/app/AppFolder.h"
@@ -111,7 +112,10 @@ void benchBrowserOpen(const vz::data::DatabasePtr& db)
         touchFirstScreen(m);
         model.push_back(microseconds(Clock::now() - start));
 
-        vz::gui::RecordSetGrid widget;
+        struct : vz::MessageSink {
+            int messageBox(const QString&, const QString&, int) override { return vz::msganswer::Ok; }
+        } silent;
+        vz::gui::RecordSetGrid widget(silent);
         widget.resize(900, 600);
         widget.setConnection(db);
         start = Clock::now();
@@ -142,7 +146,7 @@ void benchBrowserOpen(const vz::data::DatabasePtr& db)
 
 void benchFinder()
 {
-    const QString path = vz::app::defaultDataFolder() + QStringLiteral("vellZipMaster.db");
+    const QString path = benchLocations().defaultDataFolder + QStringLiteral("vellZipMaster.db");
     auto db = vz::data::Database::open(path, vz::data::Database::Mode::ReadOnly);
     if (!db) {
         std::printf("finder: cannot open %s: %s\n", qPrintable(path), qPrintable(db.error().description));

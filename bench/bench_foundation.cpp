@@ -53,7 +53,7 @@ void benchSettings()
 
 void benchOpenDatabases()
 {
-    const QString data = vz::app::defaultDataFolder();
+    const QString data = benchLocations().defaultDataFolder;
     vz::app::AppState state;
     state.DbUserId = QStringLiteral("zevaZiri");
     state.DbPassword = QStringLiteral("R#p2Lx9@Qw");
@@ -74,7 +74,6 @@ void benchStartup()
     QTemporaryDir dir;
     qputenv("VELLZIP_HOME", (dir.path() + "/home").toUtf8());
     qputenv("VELLZIP_SETTINGS", (dir.path() + "/settings.db").toUtf8());
-    vz::gui::messages().setRecording(true);
     // The default data asks for the start-up warning; answer it as soon as it shows.
     QTimer dismiss;
     QObject::connect(&dismiss, &QTimer::timeout, [] {
@@ -86,10 +85,12 @@ void benchStartup()
     for (const char* label : {"first start (lays out the application folder)", "start"}) {
         QElapsedTimer t;
         t.start();
-        vz::gui::Main({QStringLiteral("vellzip")});
+        vz::gui::AppContext context(benchLocations());
+        context.messages.setRecording(true);
+        vz::gui::Main(context, {QStringLiteral("vellzip")});
         QCoreApplication::processEvents();
         std::printf("%s to shown main window: %.1f ms\n", label, t.nsecsElapsed() / 1e6);
-        vz::gui::ctx().mainWindow->close();
+        context.mainWindow->close();
         QCoreApplication::processEvents();
     }
 }

@@ -177,7 +177,7 @@ void exportFigures(vz::data::Database& db, const QString& zip, double radius)
 
 void benchRadius()
 {
-    const QString path = vz::app::defaultDataFolder() + QStringLiteral("vellZipMaster.db");
+    const QString path = benchLocations().defaultDataFolder + QStringLiteral("vellZipMaster.db");
     auto db = vz::data::Database::open(path, vz::data::Database::Mode::ReadOnly);
     if (!db) {
         std::printf("radius: cannot open %s: %s\n", qPrintable(path), qPrintable(db.error().description));

@@ -39,7 +39,7 @@ double msSince(Clock::time_point start)
 vz::data::DatabasePtr openMaster()
 {
     auto db =
-        vz::data::Database::open(vz::app::defaultDataFolder() + "vellZipMaster.db", vz::data::Database::Mode::ReadOnly);
+        vz::data::Database::open(benchLocations().defaultDataFolder + "vellZipMaster.db", vz::data::Database::Mode::ReadOnly);
     if (!db) {
         std::printf("  cannot open the default master database: %s\n", qPrintable(db.error().description));
         return nullptr;
@@ -60,7 +60,7 @@ void benchTemplateReport()
     const QString home = dir.path() + "/";
     QDir().mkpath(home + "templates");
     QDir().mkpath(home + "Reports");
-    QFile::copy(vz::app::resourceFolder() + "templates/details.htm", home + "templates/details.htm");
+    QFile::copy(benchLocations().resourceFolder + "templates/details.htm", home + "templates/details.htm");
 
     QuietSink sink;
     vz::reports::ReportRequest request;
@@ -88,7 +88,7 @@ void benchStandardReport()
     auto db = openMaster();
     if (!db)
         return;
-    auto def = vz::reports::loadReportDefinition(vz::app::resourceFolder() + "Reports/ZipCodesByState.rpt");
+    auto def = vz::reports::loadReportDefinition(benchLocations().resourceFolder + "Reports/ZipCodesByState.rpt");
     if (!def) {
         std::printf("  %s\n", qPrintable(def.error().description));
         return;

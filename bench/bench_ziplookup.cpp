@@ -27,7 +27,7 @@ public:
 /// codes mixed with codes that are not on file, and prints lookups per second.
 void benchZipLookup()
 {
-    const QString path = vz::app::defaultDataFolder() + QStringLiteral("vellZipMaster.db");
+    const QString path = benchLocations().defaultDataFolder + QStringLiteral("vellZipMaster.db");
     auto db = vz::data::Database::open(path, vz::data::Database::Mode::ReadOnly);
     if (!db) {
         std::printf("ziplookup: cannot open %s: %s\n", qPrintable(path), qPrintable(db.error().description));

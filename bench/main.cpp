@@ -34,7 +34,7 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const std::string filter = argc > 1 ? argv[1] : "";
-    std::printf("vellzip_bench: default data from %s\n", qPrintable(vz::app::defaultDataFolder()));
+    std::printf("vellzip_bench: default data from %s\n", qPrintable(benchLocations().defaultDataFolder));
     for (const auto& [name, run] : benches()) {
         if (!filter.empty() && name.find(filter) == std::string::npos)
             continue;

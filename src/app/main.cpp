@@ -1,7 +1,10 @@
-#include "gui/app/Startup.h"
+#include "core/app/AppFolder.h"
 #include "core/geo/VectorState.h"
+#include "gui/app/AppContext.h"
+#include "gui/app/Startup.h"
 
 #include <QApplication>
+#include <QProcessEnvironment>
 
 int main(int argc, char* argv[])
 {
@@ -12,8 +15,10 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("vellZip Manager"));
     QApplication::setApplicationVersion(QStringLiteral(VELLZIP_VERSION));
     QApplication::setQuitOnLastWindowClosed(true);
-    vz::gui::installTerminationHandler();
-    if (!vz::gui::Main(QApplication::arguments()))
+    // The environment is read here once; everything below is handed what it needs.
+    vz::gui::AppContext context(vz::app::Locations::fromEnvironment(QProcessEnvironment::systemEnvironment()));
+    vz::gui::installTerminationHandler(context);
+    if (!vz::gui::Main(context, QApplication::arguments()))
         return 0;
     return QApplication::exec();
 }

@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 
 namespace vz::app {
@@ -42,36 +43,36 @@ Status copyTree(const QString& from, const QString& to)
 
 } // namespace
 
-QString applicationFolder()
+Locations Locations::fromEnvironment(const QProcessEnvironment& env)
 {
-    const QString env = qEnvironmentVariable("VELLZIP_HOME");
-    if (!env.isEmpty())
-        return withSlash(QDir(env).absolutePath());
-    return withSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/vellzip");
+    auto named = [&env](const char* name) { return env.value(QString::fromLatin1(name)); };
+    Locations where;
+    const QString home = named("VELLZIP_HOME");
+    where.appFolder =
+        withSlash(home.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/vellzip"
+                                 : QDir(home).absolutePath());
+    const QString settings = named("VELLZIP_SETTINGS");
+    where.settingsPath = settings.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                                                  QStringLiteral("/vellzip/settings.db")
+                                            : settings;
+    const QString resources = named("VELLZIP_RESOURCE_DIR");
+    where.resourceFolder = withSlash(resources.isEmpty() ? QStringLiteral(VELLZIP_RESOURCE_DIR) : resources);
+    const QString data = named("VELLZIP_DEFAULT_DATA_DIR");
+    where.defaultDataFolder = withSlash(data.isEmpty() ? QStringLiteral(VELLZIP_DEFAULT_DATA_DIR) : data);
+    return where;
 }
 
-QString resourceFolder()
+Status layOutApplicationFolder(const Locations& where, SettingsStore& store)
 {
-    const QString env = qEnvironmentVariable("VELLZIP_RESOURCE_DIR");
-    return withSlash(env.isEmpty() ? QStringLiteral(VELLZIP_RESOURCE_DIR) : env);
-}
-
-QString defaultDataFolder()
-{
-    const QString env = qEnvironmentVariable("VELLZIP_DEFAULT_DATA_DIR");
-    return withSlash(env.isEmpty() ? QStringLiteral(VELLZIP_DEFAULT_DATA_DIR) : env);
-}
-
-Status layOutApplicationFolder(const QString& appFolder, SettingsStore& store)
-{
+    const QString& appFolder = where.appFolder;
     if (!QDir().mkpath(appFolder))
         return fail(-1, QStringLiteral("Cannot create the application folder %1").arg(appFolder));
     QDir().mkpath(appFolder + QStringLiteral("Reports"));
     QDir().mkpath(appFolder + QStringLiteral("templates"));
-    if (auto ok = copyTree(resourceFolder(), appFolder); !ok)
+    if (auto ok = copyTree(where.resourceFolder, appFolder); !ok)
         return ok;
     const QString dataFolder = appFolder + QStringLiteral("Data/");
-    if (auto ok = copyTree(defaultDataFolder(), dataFolder); !ok)
+    if (auto ok = copyTree(where.defaultDataFolder, dataFolder); !ok)
         return ok;
     // The data's attribution also stands at the top of the folder, where people look first.
     if (!QFileInfo::exists(appFolder + QStringLiteral("NOTICE")))

@@ -4,22 +4,28 @@
 
 #include <QString>
 
+class QProcessEnvironment;
+
 namespace vz::app {
 
 class SettingsStore;
 
-/// The application folder: $VELLZIP_HOME when set, else $XDG_DATA_HOME/vellzip. Always with a
-/// trailing "/", so that names can be appended as the program does.
-QString applicationFolder();
+/// Where the program's files are. Folders end in "/", so that names can be appended as the
+/// program does. Worked out once at start from the environment and handed to whoever needs it.
+struct Locations
+{
+    QString appFolder;         ///< $VELLZIP_HOME, else $XDG_DATA_HOME/vellzip
+    QString settingsPath;      ///< $VELLZIP_SETTINGS, else $XDG_CONFIG_HOME/vellzip/settings.db
+    QString resourceFolder;    ///< shipped templates, reports, graphics, help; $VELLZIP_RESOURCE_DIR
+    QString defaultDataFolder; ///< built default databases; $VELLZIP_DEFAULT_DATA_DIR
 
-/// Where the shipped resources (templates, reports, graphics, help) and the built default
-/// databases are installed; $VELLZIP_RESOURCE_DIR and $VELLZIP_DEFAULT_DATA_DIR override.
-QString resourceFolder();
-QString defaultDataFolder();
+    /// The locations an environment names, with the desktop's defaults for what it leaves out.
+    static Locations fromEnvironment(const QProcessEnvironment& env);
+};
 
 /// First start: copies the shipped resources into the application folder (never overwriting a
 /// file the user has), the default databases into its Data/, and, when the settings key does
 /// not exist yet, creates it with the four default database paths.
-Status layOutApplicationFolder(const QString& appFolder, SettingsStore& store);
+Status layOutApplicationFolder(const Locations& where, SettingsStore& store);
 
 } // namespace vz::app

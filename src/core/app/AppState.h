@@ -2,8 +2,6 @@
 
 #include "core/data/ColumnCatalog.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QString>
 
 namespace vz::app {
@@ -31,9 +29,6 @@ struct AppState
     QString DefaultZipAction;
     QString CurrentZip;
     QString FindText;
-    /// The text box of a child window that asked the ZIP finder for a code (a QLineEdit in the
-    /// GUI); guarded, so a window closed meanwhile leaves it empty instead of dangling.
-    QPointer<QObject> ZipLookupTarget;
 
     qint32 NetTimeoutSeconds = 30;
     qint16 NetRetryCount = 3;

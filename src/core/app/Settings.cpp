@@ -14,7 +14,6 @@ namespace vz::app {
 
 void LoadSettings(AppState& state, SettingsStore& store, const QString& appFolder)
 {
-    QDir::setCurrent(appFolder);
     state.NetTimeoutSeconds = 30;
     state.NetRetryCount = 3;
     state.RegistryRoot = HKEY_LOCAL_MACHINE_ROOT;

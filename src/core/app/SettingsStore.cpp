@@ -67,14 +67,6 @@ SettingsStore::~SettingsStore()
     sqlite3_close(m_db);
 }
 
-QString SettingsStore::defaultPath()
-{
-    const QString env = qEnvironmentVariable("VELLZIP_SETTINGS");
-    if (!env.isEmpty())
-        return env;
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/vellzip/settings.db";
-}
-
 bool SettingsStore::run(const char* sql)
 {
     char* err = nullptr;

@@ -29,9 +29,6 @@ public:
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
 
-    /// Store file named by $VELLZIP_SETTINGS, else $XDG_CONFIG_HOME/vellzip/settings.db.
-    static QString defaultPath();
-
     bool isOpen() const { return m_db != nullptr; }
     QString path() const { return m_path; }
     QString lastError() const { return m_lastError; }

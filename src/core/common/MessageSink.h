@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/Formats.h"
+
 #include <QString>
 
 namespace vz {
@@ -26,6 +28,9 @@ inline constexpr int No = 7;
 
 inline const QString kProductTitle = QStringLiteral("vellZip Manager");
 
+/// Default address of the maker's support page, named in the corrupt-database advice.
+inline const QString kSupportAddress = QStringLiteral("https://www.vellsoftware.com/support");
+
 /// Where core code sends the messages the user sees. The GUI shows a box; tests record and answer.
 class MessageSink
 {
@@ -36,6 +41,15 @@ public:
 
     /// Puts the mouse pointer back to normal (the GUI drops any busy pointer).
     virtual void restoreCursor() {}
+
+    /// The support address the corrupt-database advice names: a product setting read at start;
+    /// kSupportAddress until then, and again when set to a blank text.
+    QString supportAddress() const { return m_supportAddress; }
+    void setSupportAddress(const QString& address)
+    {
+        const QString trimmed = fmt::trimBlanks(address);
+        m_supportAddress = trimmed.isEmpty() ? kSupportAddress : trimmed;
+    }
 
     /// The application message box: kind 1 information, 2 warning, 5 question with OK and
     /// Cancel; any other kind shows nothing and returns 0. Title is always the product name.
@@ -57,6 +71,9 @@ public:
         }
         return messageBox(text, kProductTitle, buttons | icon);
     }
+
+private:
+    QString m_supportAddress = kSupportAddress;
 };
 
 } // namespace vz

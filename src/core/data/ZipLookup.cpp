@@ -16,12 +16,6 @@ QString quotedValue(const QString& value)
     return text.isEmpty() ? QStringLiteral(" ") : text;
 }
 
-QString& supportAddressValue()
-{
-    static QString address = kSupportAddress;
-    return address;
-}
-
 /// A coordinate field as a double: Null is 0 (none on file); text that is no number fails as the
 /// conversion of the field's text would.
 Result<double> coordinate(const QVariant& value)
@@ -107,25 +101,15 @@ Result<bool> GetZipLocation(Database& db, const QString& zip, ZipLocation& locat
     return true;
 }
 
-QString supportAddress()
-{
-    return supportAddressValue();
-}
-
-void setSupportAddress(const QString& address)
-{
-    const QString trimmed = fmt::trimBlanks(address);
-    supportAddressValue() = trimmed.isEmpty() ? kSupportAddress : trimmed;
-}
-
-QString dbErrorText(int number, const QString& description, const QString& procedureName)
+QString dbErrorText(int number, const QString& description, const QString& procedureName,
+                    const QString& supportAddress)
 {
     QString text = QStringLiteral("Error: ") + QString::number(number) + QLatin1Char(' ') + description +
                    QStringLiteral("\r\n") + procedureName + QStringLiteral("\r\n");
     if (number < 1)
         text += QStringLiteral("This database appears to be invalid or corrupt.  ") +
                 QStringLiteral("Please open another database or contact the vell Software support team through ") +
-                supportAddress();
+                supportAddress;
     return text;
 }
 
@@ -133,7 +117,7 @@ void ShowDbError(MessageSink& messages, int number, const QString& description, 
                  const QString& customText, int style)
 {
     messages.restoreCursor();
-    const QString text = customText.isEmpty() ? dbErrorText(number, description, procedureName) : customText;
+    const QString text = customText.isEmpty() ? dbErrorText(number, description, procedureName, messages.supportAddress()) : customText;
     messages.messageBox(text, kProductTitle, style);
 }
 

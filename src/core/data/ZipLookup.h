@@ -1,12 +1,9 @@
 #pragma once
 
 #include "core/common/Error.h"
+#include "core/common/MessageSink.h"
 
 #include <QString>
-
-namespace vz {
-class MessageSink;
-}
 
 namespace vz::data {
 
@@ -40,21 +37,15 @@ bool ValidateZipCode(Database* db, const QString& zip, MessageSink& messages);
 /// coordinate on file); database errors and coordinates that are not numbers go to the caller.
 Result<bool> GetZipLocation(Database& db, const QString& zip, ZipLocation& location);
 
-/// Default address of the maker's support page, named in the corrupt-database advice.
-inline const QString kSupportAddress = QStringLiteral("https://www.vellsoftware.com/support");
-
-/// The support address the corrupt-database advice names: a product setting that the program
-/// sets at start; kSupportAddress until then, and again when set to a blank text.
-QString supportAddress();
-void setSupportAddress(const QString& address);
-
 /// The database error message: customText when given, else the error with the procedure name
-/// and, for numbers below 1, the corrupt-database advice. Style as for a message box.
+/// and, for numbers below 1, the corrupt-database advice naming the sink's support address.
+/// Style as for a message box.
 void ShowDbError(MessageSink& messages, int number, const QString& description, const QString& procedureName,
                  const QString& customText, int style);
 
-/// Text of ShowDbError's message.
-QString dbErrorText(int number, const QString& description, const QString& procedureName);
+/// Text of ShowDbError's message; the corrupt-database advice names supportAddress.
+QString dbErrorText(int number, const QString& description, const QString& procedureName,
+                    const QString& supportAddress = kSupportAddress);
 
 /// "There is no information on file for this Zip Code."
 void ShowNoInfoMessage(MessageSink& messages);

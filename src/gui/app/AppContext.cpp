@@ -2,18 +2,10 @@
 
 namespace vz::gui {
 
-AppContext& ctx()
+AppContext::AppContext(app::Locations where)
+    : locations(std::move(where)), appFolder(locations.appFolder), store(locations.settingsPath)
 {
-    static AppContext context;
-    return context;
-}
-
-app::SettingsStore& settings()
-{
-    AppContext& c = ctx();
-    if (!c.store)
-        c.store = std::make_unique<app::SettingsStore>(app::SettingsStore::defaultPath());
-    return *c.store;
+    registerWindows(windows);
 }
 
 } // namespace vz::gui

@@ -1,34 +1,45 @@
 #pragma once
 
+#include "core/app/AppFolder.h"
 #include "core/app/AppState.h"
 #include "core/app/RecentZips.h"
 #include "core/app/SettingsStore.h"
 #include "core/data/Connections.h"
+#include "gui/app/FileDialogService.h"
+#include "gui/app/MessageService.h"
+#include "gui/app/WindowRegistry.h"
 
 #include <QPointer>
-
-#include <memory>
 
 namespace vz::gui {
 
 class frmMain;
 
 /// What the running program shares between its windows: the application state, the settings
-/// store, the kept connections, the recent ZIP list and the main window.
+/// store, the kept connections, the recent ZIP list, the message and file dialog services, the
+/// window registry and the main window. Made once in main and handed to every window.
 struct AppContext
 {
+    explicit AppContext(app::Locations where);
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    app::Locations locations;
+    QString appFolder; ///< locations.appFolder, as the program appends names to it
+    app::SettingsStore store;
     app::AppState state;
-    std::unique_ptr<app::SettingsStore> store;
     data::Connections connections;
     app::RecentZips recent;
-    QString appFolder;
+    MessageService messages;
+    FileDialogService files;
+    WindowRegistry windows;
     QPointer<frmMain> mainWindow;
+    /// The text box of a child window that asked the ZIP finder for a code; guarded, so a window
+    /// closed meanwhile leaves it empty instead of dangling.
+    QPointer<QObject> ZipLookupTarget;
     bool errorLog = false; ///< started with /D
+
+    app::SettingsStore& settings() { return store; }
 };
-
-AppContext& ctx();
-
-/// Settings store of the running program.
-app::SettingsStore& settings();
 
 } // namespace vz::gui

@@ -22,31 +22,26 @@
 
 namespace vz::gui {
 
-frmMain* mainWindow()
-{
-    return ctx().mainWindow.data();
-}
-
-void SetCurrentZip(const QString& zip)
+void SetCurrentZip(AppContext& context, const QString& zip)
 {
     QString formatted = zip;
     if (fmt::isNumeric(zip))
         formatted = fmt::picture(fmt::numericValue(zip), u"00000");
-    ctx().state.CurrentZip = formatted;
-    if (frmMain* m = mainWindow())
+    context.state.CurrentZip = formatted;
+    if (frmMain* m = context.mainWindow.data())
         m->showCurrentZip(formatted);
-    AddRecentZip(formatted);
+    AddRecentZip(context, formatted);
 }
 
-void AddRecentZip(const QString& zip)
+void AddRecentZip(AppContext& context, const QString& zip)
 {
-    ctx().recent.AddRecentZip(ctx().state, zip);
+    context.recent.AddRecentZip(context.state, zip);
 }
 
-void RunDefaultZipAction()
+void RunDefaultZipAction(AppContext& context)
 {
-    const QString action = ctx().state.DefaultZipAction;
-    frmMain* m = mainWindow();
+    const QString action = context.state.DefaultZipAction;
+    frmMain* m = context.mainWindow.data();
     if (action == QStringLiteral("None") || !m)
         return;
     if (action == QStringLiteral("Display TIGER Map"))
@@ -54,13 +49,13 @@ void RunDefaultZipAction()
     else if (action == QStringLiteral("Display MapPoint Map"))
         m->openChild(QStringLiteral("DlgMap"));
     else if (action.endsWith(QStringLiteral(".htm")))
-        runCommand(QStringLiteral("GenerateReport"),
-                   {{QStringLiteral("zip"), ctx().state.CurrentZip}, {QStringLiteral("template"), action}});
+        context.windows.run(context, QStringLiteral("GenerateReport"),
+                            {{QStringLiteral("zip"), context.state.CurrentZip}, {QStringLiteral("template"), action}});
 }
 
-void CloseAllChildren()
+void CloseAllChildren(AppContext& context)
 {
-    if (frmMain* m = mainWindow())
+    if (frmMain* m = context.mainWindow.data())
         m->CloseAllChildren();
 }
 
@@ -108,9 +103,9 @@ QString MakeTempFileName()
     return app::makeTempFileIn(QDir::tempPath() + QLatin1Char('/'));
 }
 
-QString MakeReportTempFileName()
+QString MakeReportTempFileName(AppContext& context)
 {
-    return app::makeTempFileIn(ctx().appFolder + QStringLiteral("Reports/"));
+    return app::makeTempFileIn(context.appFolder + QStringLiteral("Reports/"));
 }
 
 bool FileExists(const QString& path)
@@ -118,16 +113,16 @@ bool FileExists(const QString& path)
     return !path.isEmpty() && QFileInfo::exists(path);
 }
 
-void StartupChecks()
+void StartupChecks(AppContext& context)
 {
-    AppContext& c = ctx();
+    AppContext& c = context;
     if (!c.connections.ZipDB)
         return;
     const auto warning = app::readCoWarning(*c.connections.ZipDB);
     if (!warning || !*warning)
         return;
     if (!c.state.MapPointAvailable || !c.state.DemographicAvailable) {
-        frmStartMessage message(mainWindow());
+        frmStartMessage message(context, context.mainWindow.data());
         message.exec();
     }
 }

@@ -4,23 +4,20 @@
 
 namespace vz::gui {
 
-class frmMain;
-
-/// The main window of the running program (nullptr before it exists).
-frmMain* mainWindow();
+struct AppContext;
 
 /// Makes zip the current ZIP code: formatted "00000" when numeric, shown in txtCurZip, filed
 /// in the recent list.
-void SetCurrentZip(const QString& zip);
+void SetCurrentZip(AppContext& context, const QString& zip);
 
 /// Files zip in the recent list and makes it current, unformatted; txtCurZip is not touched.
-void AddRecentZip(const QString& zip);
+void AddRecentZip(AppContext& context, const QString& zip);
 
 /// Runs the default ZIP action for the current ZIP code.
-void RunDefaultZipAction();
+void RunDefaultZipAction(AppContext& context);
 
 /// Unloads every child window of the main window.
-void CloseAllChildren();
+void CloseAllChildren(AppContext& context);
 
 /// Clipboard copy of the focused control's whole text (or picture); nothing is removed.
 void CopyActiveControl();
@@ -30,10 +27,10 @@ void PasteIntoActiveControl();
 /// A new empty "vell*.tmp" file in the system's temporary folder; empty text on failure.
 QString MakeTempFileName();
 /// The same in the application folder's Reports/.
-QString MakeReportTempFileName();
+QString MakeReportTempFileName(AppContext& context);
 bool FileExists(const QString& path);
 
 /// Shows the start message when warnings are on and an option is missing; silent on errors.
-void StartupChecks();
+void StartupChecks(AppContext& context);
 
 } // namespace vz::gui

@@ -63,10 +63,4 @@ bool FileDialogService::ShowSave(QWidget* parent, bool confirmOverwrite)
     return show(parent, true, confirmOverwrite);
 }
 
-FileDialogService& fileDialog()
-{
-    static FileDialogService service;
-    return service;
-}
-
 } // namespace vz::gui

@@ -38,6 +38,4 @@ private:
     QStringList m_titles;
 };
 
-FileDialogService& fileDialog();
-
 } // namespace vz::gui

@@ -54,14 +54,17 @@ void frmMain::buildMenus()
 void frmMain::buildFileMenu()
 {
     QMenu* file = addSubmenu(nullptr, "mnuFile", QStringLiteral("&File"));
-    addItem(file, "mnuFileNew", QStringLiteral("&New"), [this] { newPicture(); }, QKeySequence(QStringLiteral("Ctrl+N")))
+    addItem(
+        file, "mnuFileNew", QStringLiteral("&New"), [this] { newPicture(); }, QKeySequence(QStringLiteral("Ctrl+N")))
         ->setVisible(false);
-    addItem(file, "mnuFileOpen", QStringLiteral("&Open..."), [this] { fileOpen(); },
-            QKeySequence(QStringLiteral("Ctrl+O")));
+    addItem(
+        file, "mnuFileOpen", QStringLiteral("&Open..."), [this] { fileOpen(); },
+        QKeySequence(QStringLiteral("Ctrl+O")));
     addItem(file, "mnuFileClose", QStringLiteral("&Close"), [this] { closeActiveChild(); });
     addBar(file, "mnuFileBar0");
-    addItem(file, "mnuFileSave", QStringLiteral("&Save..."), [this] { fileSave(); },
-            QKeySequence(QStringLiteral("Ctrl+S")));
+    addItem(
+        file, "mnuFileSave", QStringLiteral("&Save..."), [this] { fileSave(); },
+        QKeySequence(QStringLiteral("Ctrl+S")));
     addItem(file, "mnuFileExport", QStringLiteral("&Export..."), [this] { openChild(QStringLiteral("frmExportWiz")); });
     addBar(file, "mnuFileBar2");
     addItem(file, "mnuFilePageSetup", QStringLiteral("Page Set&up..."), [this] { pageSetup(); });
@@ -84,15 +87,19 @@ void frmMain::buildFileMenu()
 void frmMain::buildEditViewMenus()
 {
     QMenu* edit = addSubmenu(nullptr, "mnuEdit", QStringLiteral("&Edit"));
-    addItem(edit, "mnuEditCut", QStringLiteral("Cu&t"), [this] { forward([](ChildCommands& c) { return c.fCut(); }); },
-            QKeySequence(QStringLiteral("Ctrl+X")));
-    addItem(edit, "mnuEditCopy", QStringLiteral("&Copy"),
-            [this] { forward([](ChildCommands& c) { return c.fCopy(); }); }, QKeySequence(QStringLiteral("Ctrl+C")));
-    addItem(edit, "mnuEditPaste", QStringLiteral("&Paste"),
-            [this] { forward([](ChildCommands& c) { return c.fPaste(); }); }, QKeySequence(QStringLiteral("Ctrl+V")));
+    addItem(
+        edit, "mnuEditCut", QStringLiteral("Cu&t"), [this] { forward([](ChildCommands& c) { return c.fCut(); }); },
+        QKeySequence(QStringLiteral("Ctrl+X")));
+    addItem(
+        edit, "mnuEditCopy", QStringLiteral("&Copy"), [this] { forward([](ChildCommands& c) { return c.fCopy(); }); },
+        QKeySequence(QStringLiteral("Ctrl+C")));
+    addItem(
+        edit, "mnuEditPaste", QStringLiteral("&Paste"),
+        [this] { forward([](ChildCommands& c) { return c.fPaste(); }); }, QKeySequence(QStringLiteral("Ctrl+V")));
     addBar(edit, "mnuEditBar0");
-    addItem(edit, "mnuEditFind", QStringLiteral("&Find Zip Code"), [this] { FindZipCode(); },
-            QKeySequence(QStringLiteral("Ctrl+F")));
+    addItem(
+        edit, "mnuEditFind", QStringLiteral("&Find Zip Code"), [this] { FindZipCode(); },
+        QKeySequence(QStringLiteral("Ctrl+F")));
 
     QMenu* view = addSubmenu(nullptr, "mnuView", QStringLiteral("&View"));
     QAction* toolbar = addItem(view, "mnuViewToolBar", QStringLiteral("&Toolbar"));
@@ -120,14 +127,16 @@ void frmMain::buildEditViewMenus()
     }
     m_rptSep = addBar(reports, "mnuViewRptSep");
     m_rptSep->setVisible(false);
-    addItem(reports, "mnuViewMoreRpt", QStringLiteral("M&ore Reports..."), [this] { moreReports(); },
-            QKeySequence(QStringLiteral("Ctrl+R")));
+    addItem(
+        reports, "mnuViewMoreRpt", QStringLiteral("M&ore Reports..."), [this] { moreReports(); },
+        QKeySequence(QStringLiteral("Ctrl+R")));
 }
 
 void frmMain::buildDataToolsMenus()
 {
     QMenu* dataMenu = addSubmenu(nullptr, "mnuData", QStringLiteral("&Data"));
-    addItem(dataMenu, "mnuDataZipPro", QStringLiteral("ZipCode Register"), [this] { openTable(QStringLiteral("ZipPro")); });
+    addItem(dataMenu, "mnuDataZipPro", QStringLiteral("ZipCode Register"),
+            [this] { openTable(QStringLiteral("ZipPro")); });
     QMenu* demo = addSubmenu(dataMenu, "mnuDataDemoDB", QStringLiteral("Demographic Database"));
     addItem(demo, "mnuDataDemoRacial", QStringLiteral("Racial Demographic Database"),
             [this] { openTable(QStringLiteral("ZipDemographic")); });
@@ -142,7 +151,8 @@ void frmMain::buildDataToolsMenus()
     addItem(dataMenu, "mnuDataShapeDB", QStringLiteral("Geography Database"), [this] { openGeographyTable(); });
 
     QMenu* tools = addSubmenu(nullptr, "mnuTools", QStringLiteral("&Tools"));
-    addItem(tools, "mnuViewTiger", QStringLiteral("&TIGER Maps"), [this] { openChild(QStringLiteral("frmTigerMapper")); });
+    addItem(tools, "mnuViewTiger", QStringLiteral("&TIGER Maps"),
+            [this] { openChild(QStringLiteral("frmTigerMapper")); });
     addItem(tools, "mnuViewMap", QStringLiteral("&MapPoint Maps"), [this] { mapPointMaps(); });
     addItem(tools, "mnuToolDistance", QStringLiteral("&Distance Calculator"),
             [this] { openChild(QStringLiteral("dlgDistance")); });
@@ -152,7 +162,7 @@ void frmMain::buildDataToolsMenus()
     QMenu* utilities = addSubmenu(tools, "mnuToolsUtilities", QStringLiteral("&Utilities"));
     addItem(utilities, "mnuToolsCompact", QStringLiteral("Compact Database"), [this] { compactDatabase(); });
     addItem(utilities, "mnuToolsImport", QStringLiteral("Import Database"),
-            [this] { runModal(createWindow(QStringLiteral("frmImport"))); });
+            [this] { runModal(m_ctx.windows.create(m_ctx, QStringLiteral("frmImport"))); });
     addItem(tools, "mnuToolsOptions", QStringLiteral("&Options..."), [this] { showOptions(); });
 }
 
@@ -264,7 +274,7 @@ void frmMain::buildReportsMenu()
     m_rptFiles.fill(QString());
     // Name order, as the original platform's directory listing gave it, so the six are predictable.
     const QStringList files =
-        QDir(ctx().appFolder + QStringLiteral("Reports"))
+        QDir(m_ctx.appFolder + QStringLiteral("Reports"))
             .entryList({QStringLiteral("*.rpt")}, QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
     if (!files.isEmpty())
         m_rptSep->setVisible(true);

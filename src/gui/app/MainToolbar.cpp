@@ -55,10 +55,10 @@ const ToolButtonDef kButtons[] = {
 
 /// The button image: the shipped icon from the installed resources or the application folder,
 /// else a standard image of the style.
-QIcon toolIcon(const char* name, QStyle::StandardPixmap fallback, QStyle* style)
+QIcon toolIcon(const app::Locations& where, const char* name, QStyle::StandardPixmap fallback, QStyle* style)
 {
     const QString file = QStringLiteral("icons/") + QString::fromLatin1(name) + QStringLiteral(".svg");
-    for (const QString& folder : {app::resourceFolder(), ctx().appFolder}) {
+    for (const QString& folder : {where.resourceFolder, where.appFolder}) {
         if (!folder.isEmpty() && QFileInfo::exists(folder + file))
             return QIcon(folder + file);
     }
@@ -83,7 +83,7 @@ void frmMain::buildToolBar()
             m_toolBar->addSeparator();
         ++n;
         const QString key = QString::fromUtf8(def.key);
-        QAction* a = m_toolBar->addAction(toolIcon(def.icon, def.fallback, style()), QString());
+        QAction* a = m_toolBar->addAction(toolIcon(m_ctx.locations, def.icon, def.fallback, style()), QString());
         a->setObjectName(QStringLiteral("tbButton") + QString(key).remove(QLatin1Char(' ')));
         a->setProperty("Key", key);
         a->setProperty("Label", QString::fromUtf8(def.label));

@@ -1,6 +1,7 @@
 #include "gui/app/MessageService.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMessageBox>
 
 namespace vz::gui {
@@ -50,7 +51,12 @@ int MessageService::messageBox(const QString& text, const QString& title, int st
         box.setStandardButtons(QMessageBox::Ok);
         break;
     }
-    switch (box.exec()) {
+    // A message is answered with the normal pointer, whatever busy work is under way; the busy
+    // pointer's own guard puts it back when that work ends.
+    QApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+    const int answer = box.exec();
+    QApplication::restoreOverrideCursor();
+    switch (answer) {
     case QMessageBox::Cancel:
         return msganswer::Cancel;
     case QMessageBox::Yes:
@@ -60,23 +66,6 @@ int MessageService::messageBox(const QString& text, const QString& title, int st
     default:
         return msganswer::Ok;
     }
-}
-
-void MessageService::restoreCursor()
-{
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
-}
-
-MessageService& messages()
-{
-    static MessageService service;
-    return service;
-}
-
-int ShowMessage(const QString& text, int kind, int buttons)
-{
-    return messages().showMessage(text, kind, buttons);
 }
 
 } // namespace vz::gui

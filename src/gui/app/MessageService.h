@@ -20,7 +20,6 @@ public:
     };
 
     int messageBox(const QString& text, const QString& title, int style) override;
-    void restoreCursor() override;
 
     /// Test hook: while answers are queued (or recording is on), boxes are not shown; each takes
     /// the next queued answer, or OK/Yes when the queue is empty.
@@ -35,11 +34,5 @@ private:
     QList<int> m_answers;
     QList<Shown> m_shown;
 };
-
-/// The process-wide message service.
-MessageService& messages();
-
-/// The application message box (kind 1 information, 2 warning, 5 question).
-int ShowMessage(const QString& text, int kind, int buttons = 0);
 
 } // namespace vz::gui

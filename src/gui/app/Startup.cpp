@@ -35,23 +35,21 @@ void onSignal(int)
 
 } // namespace
 
-bool Main(const QStringList& arguments)
+bool Main(AppContext& c, const QStringList& arguments)
 {
-    AppContext& c = ctx();
     c.errorLog = arguments.mid(1).contains(QStringLiteral("/D"), Qt::CaseInsensitive);
-    c.appFolder = app::applicationFolder();
-    app::SettingsStore& store = settings();
+    app::SettingsStore& store = c.store;
 
     // First start lays out the application folder and the settings key (the installer's part).
     if (!QDir(c.appFolder).exists() || !app::vellRegMgr(store).keyExists()) {
-        if (auto ok = app::layOutApplicationFolder(c.appFolder, store); !ok)
-            ShowMessage(ok.error().description, 2);
+        if (auto ok = app::layOutApplicationFolder(c.locations, store); !ok)
+            c.messages.showMessage(ok.error().description, 2);
     }
 
     app::LoadSettings(c.state, store, c.appFolder);
 
     if (c.state.passwordSet()) {
-        frmLogin login;
+        frmLogin login(c);
         login.exec();
         if (!login.OK())
             return false;
@@ -62,17 +60,17 @@ bool Main(const QStringList& arguments)
     splash->repaint();
     QCoreApplication::processEvents();
 
-    c.state.MapPointAvailable = ProbeMapPoint();
+    c.state.MapPointAvailable = ProbeMapPoint(c);
     c.state.DbUserId = QStringLiteral("zevaZiri");
     c.state.DbPassword = QStringLiteral("R#p2Lx9@Qw");
 
-    auto* main = new frmMain;
+    auto* main = new frmMain(c);
     main->setAttribute(Qt::WA_DeleteOnClose);
     c.mainWindow = main;
 
     data::LoadDatabasePaths(c.state, store);
-    data::OpenDatabases(c.state, c.connections, messages());
-    runCommand(QStringLiteral("LoadPrinterSettings"));
+    data::OpenDatabases(c.state, c.connections, c.messages);
+    c.windows.run(c, QStringLiteral("LoadPrinterSettings"));
     c.recent.LoadRecentZips(c.state, store);
 
     splash->close();
@@ -80,16 +78,16 @@ bool Main(const QStringList& arguments)
 
     main->showCurrentZip(c.state.CurrentZip);
     main->show();
-    StartupChecks();
+    StartupChecks(c);
     return true;
 }
 
-void installTerminationHandler()
+void installTerminationHandler(AppContext& context)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFds) != 0)
         return;
     auto* notifier = new QSocketNotifier(g_signalFds[1], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [notifier] {
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [notifier, &context] {
         notifier->setEnabled(false);
         char c = 0;
         [[maybe_unused]] const auto n = ::read(g_signalFds[1], &c, 1);
@@ -103,8 +101,8 @@ void installTerminationHandler()
             if (QApplication::activeModalWidget() == modal)
                 break;
         }
-        QTimer::singleShot(0, qApp, [] {
-            if (frmMain* m = mainWindow())
+        QTimer::singleShot(0, qApp, [&context] {
+            if (frmMain* m = context.mainWindow)
                 m->close();
             QCoreApplication::quit();
         });

@@ -4,11 +4,13 @@
 
 namespace vz::gui {
 
+struct AppContext;
+
 /// The program from nothing to a shown main window; answers false when the user cancelled the
 /// login (the program then ends at once, having saved nothing).
-bool Main(const QStringList& arguments);
+bool Main(AppContext& context, const QStringList& arguments);
 
 /// Orderly end when the desktop session asks the program to stop (SIGTERM, SIGINT).
-void installTerminationHandler();
+void installTerminationHandler(AppContext& context);
 
 } // namespace vz::gui

@@ -48,10 +48,10 @@ void setBorderStyle(QWidget* window, BorderStyle style)
     window->setProperty("BorderStyle", static_cast<int>(style));
 }
 
-void RestoreWindowPosition(QWidget* window)
+void RestoreWindowPosition(AppContext& context, QWidget* window)
 {
     QWidget* frame = frameOf(window);
-    const auto pos = app::readWindowPosition(settings(), window->objectName(), tagOf(window));
+    const auto pos = app::readWindowPosition(context.store, window->objectName(), tagOf(window));
     // Without a stored position the window keeps the toolkit's placement (dialogs centred
     // over their owner, children cascaded).
     if (pos.left || pos.top) {
@@ -63,7 +63,7 @@ void RestoreWindowPosition(QWidget* window)
         frame->move(p);
     }
 
-    const QIcon icon(ctx().appFolder + QStringLiteral("vellZip.ico"));
+    const QIcon icon(context.appFolder + QStringLiteral("vellZip.ico"));
     if (!icon.isNull())
         window->setWindowIcon(icon);
 
@@ -78,7 +78,7 @@ void RestoreWindowPosition(QWidget* window)
     }
 }
 
-void SaveWindowPosition(QWidget* window)
+void SaveWindowPosition(AppContext& context, QWidget* window)
 {
     QWidget* frame = frameOf(window);
     if (frame->isMinimized() || frame->isMaximized())
@@ -87,7 +87,7 @@ void SaveWindowPosition(QWidget* window)
     const int style = borderStyle(window);
     auto twX = [frame](int px) { return static_cast<qint32>(std::lround(px * twipsPerPixelX(frame))); };
     auto twY = [frame](int px) { return static_cast<qint32>(std::lround(px * twipsPerPixelY(frame))); };
-    app::writeWindowPosition(settings(), window->objectName(), tagOf(window), twX(frame->x()), twY(frame->y()),
+    app::writeWindowPosition(context.store, window->objectName(), tagOf(window), twX(frame->x()), twY(frame->y()),
                              twX(frame->width()), twY(frame->height()),
                              isMain || style == Sizable || style == SizableToolWindow);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QVariantMap>
 
@@ -9,34 +10,36 @@ class QWidget;
 
 namespace vz::gui {
 
-/// Creates a window from its arguments (table name, where clause, starting address...).
-using WindowFactory = std::function<QWidget*(const QVariantMap& args)>;
+struct AppContext;
 
-/// Windows register themselves by their system name ("frmZipFind"), so the main window opens
-/// them without including their headers.
-bool registerWindow(const QString& name, WindowFactory factory);
+/// The windows and shared commands built into the program, by their system names
+/// ("frmZipFind", "GenerateReport"), so the main window opens them without including their
+/// headers. Filled once at start by registerWindows(); a name not registered is a feature not
+/// built yet, and the commands that need it are disabled.
+class WindowRegistry
+{
+public:
+    /// Creates a window from its arguments (table name, where clause, starting address...).
+    using WindowFactory = std::function<QWidget*(AppContext& context, const QVariantMap& args)>;
+    using CommandHandler = std::function<void(AppContext& context, const QVariantMap& args)>;
 
-/// A new window of that name, or nullptr when no such window is built into the program.
-QWidget* createWindow(const QString& name, const QVariantMap& args = {});
+    void addWindow(const QString& name, WindowFactory factory) { m_windows.insert(name, std::move(factory)); }
+    void addCommand(const QString& name, CommandHandler handler) { m_commands.insert(name, std::move(handler)); }
 
-bool isWindowAvailable(const QString& name);
+    bool hasWindow(const QString& name) const { return m_windows.contains(name); }
+    bool hasCommand(const QString& name) const { return m_commands.contains(name); }
 
-/// Commands other features provide to shared routines ("GenerateReport" with "zip" and
-/// "template"), registered the same way.
-using CommandHandler = std::function<void(const QVariantMap& args)>;
-bool registerCommand(const QString& name, CommandHandler handler);
-/// Runs a registered command; false when none of that name exists.
-bool runCommand(const QString& name, const QVariantMap& args = {});
+    /// A new window of that name, or nullptr when no such window is built into the program.
+    QWidget* create(AppContext& context, const QString& name, const QVariantMap& args = {}) const;
+    /// Runs a registered command; false when none of that name exists.
+    bool run(AppContext& context, const QString& name, const QVariantMap& args = {}) const;
+
+private:
+    QHash<QString, WindowFactory> m_windows;
+    QHash<QString, CommandHandler> m_commands;
+};
+
+/// Registers every window and shared command of the program, one line each.
+void registerWindows(WindowRegistry& registry);
 
 } // namespace vz::gui
-
-/// Registers a window factory at start; place once in the window's .cpp.
-#define VZ_REGISTER_COMMAND(Name, Handler)                                                                           \
-    namespace {                                                                                                        \
-    const bool vzCommand_##Name = ::vz::gui::registerCommand(QStringLiteral(#Name), Handler);                         \
-    }
-
-#define VZ_REGISTER_WINDOW(Name, Factory)                                                                            \
-    namespace {                                                                                                        \
-    const bool vzRegistered_##Name = ::vz::gui::registerWindow(QStringLiteral(#Name), Factory);                       \
-    }

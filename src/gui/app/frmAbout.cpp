@@ -1,5 +1,6 @@
 #include "gui/app/frmAbout.h"
 
+#include "gui/app/AppContext.h"
 #include "gui/app/MessageService.h"
 #include "gui/app/WindowPosition.h"
 
@@ -25,10 +26,13 @@ QLabel* addLabel(QVBoxLayout* layout, QWidget* parent, const char* name, const Q
 
 QString frmAbout::versionText()
 {
-    return QStringLiteral("Version %1.%2.%3").arg(VELLZIP_VERSION_MAJOR).arg(VELLZIP_VERSION_MINOR).arg(VELLZIP_VERSION_PATCH);
+    return QStringLiteral("Version %1.%2.%3")
+        .arg(VELLZIP_VERSION_MAJOR)
+        .arg(VELLZIP_VERSION_MINOR)
+        .arg(VELLZIP_VERSION_PATCH);
 }
 
-frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
+frmAbout::frmAbout(AppContext& context, QWidget* parent) : QDialog(parent), m_ctx(context)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About vellZip Manager"));
@@ -81,7 +85,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     buttons->addStretch();
 
     resize(520, 300);
-    RestoreWindowPosition(this);
+    RestoreWindowPosition(m_ctx, this);
 }
 
 frmAbout::~frmAbout() = default;
@@ -89,13 +93,13 @@ frmAbout::~frmAbout() = default;
 void frmAbout::StartSysInfo()
 {
     // No system information tool exists on this platform.
-    messages().messageBox(QStringLiteral("System Information Is Unavailable At This Time"), kProductTitle,
-                          msgstyle::OkOnly);
+    m_ctx.messages.messageBox(QStringLiteral("System Information Is Unavailable At This Time"), kProductTitle,
+                              msgstyle::OkOnly);
 }
 
 void frmAbout::done(int result)
 {
-    SaveWindowPosition(this);
+    SaveWindowPosition(m_ctx, this);
     QDialog::done(result);
 }
 

@@ -23,11 +23,11 @@ QString signedInUserName()
     return qEnvironmentVariable("USER");
 }
 
-frmLogin::frmLogin(QWidget* parent) : QDialog(parent)
+frmLogin::frmLogin(AppContext& context, QWidget* parent) : QDialog(parent), m_ctx(context)
 {
     setObjectName(QStringLiteral("frmLogin"));
     setWindowTitle(QStringLiteral("vellZip Manager - Login"));
-    const QIcon icon(ctx().appFolder + QStringLiteral("vellZip.ico"));
+    const QIcon icon(m_ctx.appFolder + QStringLiteral("vellZip.ico"));
     if (!icon.isNull())
         setWindowIcon(icon);
 
@@ -65,13 +65,13 @@ frmLogin::~frmLogin() = default;
 
 void frmLogin::okClicked()
 {
-    if (m_password->text() == ctx().state.AppPassword) {
+    if (m_password->text() == m_ctx.state.AppPassword) {
         m_ok = true;
         accept();
         return;
     }
     // A plain box titled "Login", not the application message box.
-    messages().messageBox(QStringLiteral("Invalid Password, try again!"), QStringLiteral("Login"), 0);
+    m_ctx.messages.messageBox(QStringLiteral("Invalid Password, try again!"), QStringLiteral("Login"), 0);
     m_password->setFocus();
     m_password->selectAll();
 }

@@ -6,17 +6,20 @@ class QLineEdit;
 
 namespace vz::gui {
 
+struct AppContext;
+
 /// Asks for the application password at start.
 class frmLogin : public QDialog
 {
     Q_OBJECT
 public:
-    explicit frmLogin(QWidget* parent = nullptr);
+    explicit frmLogin(AppContext& context, QWidget* parent = nullptr);
     ~frmLogin() override;
 
     bool OK() const { return m_ok; }
 
 private:
+    AppContext& m_ctx;
     void okClicked();
     void cancelClicked();
 

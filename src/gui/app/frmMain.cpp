@@ -42,7 +42,7 @@ const QString kHelpFile = QStringLiteral("help/vellZip Manager.html");
 
 } // namespace
 
-frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
+frmMain::frmMain(AppContext& context, QWidget* parent) : QMainWindow(parent), m_ctx(context)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("vellZip Manager"));
@@ -76,17 +76,17 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     buildPopups();
     buildStatusBar();
 
-    connect(&ctx().recent, &app::RecentZips::changed, this, &frmMain::refreshRecentZips);
+    connect(&m_ctx.recent, &app::RecentZips::changed, this, &frmMain::refreshRecentZips);
     refreshRecentZips();
 
-    const QString support = app::vellRegMgr(settings()).GetText(QStringLiteral("SupportAddress"));
+    const QString support = app::vellRegMgr(m_ctx.store).GetText(QStringLiteral("SupportAddress"));
     if (!support.isEmpty())
-        data::setSupportAddress(support);
+        m_ctx.messages.setSupportAddress(support);
 
     // Loading, in order: the popups stay out of the menu bar (they are never added to it), the
     // position, the current ZIP, the reports submenu, the slider at half its maximum.
-    RestoreWindowPosition(this);
-    showCurrentZip(ctx().state.CurrentZip);
+    RestoreWindowPosition(m_ctx, this);
+    showCurrentZip(m_ctx.state.CurrentZip);
     buildReportsMenu();
     m_slZoom->setValue(m_slZoom->maximum() / 2);
     m_txtZoom->setText(QString::number(m_slZoom->value()));
@@ -96,12 +96,12 @@ frmMain::~frmMain() = default;
 
 data::DatabasePtr frmMain::ZipDB() const
 {
-    return ctx().connections.ZipDB;
+    return m_ctx.connections.ZipDB;
 }
 
 data::DatabasePtr frmMain::ShapeDB() const
 {
-    return ctx().connections.ShapeDB;
+    return m_ctx.connections.ShapeDB;
 }
 
 void frmMain::setResultsText(const QString& text)
@@ -121,7 +121,7 @@ void frmMain::showCurrentZip(const QString& zip)
 
 void frmMain::refreshRecentZips()
 {
-    const app::RecentZips& list = ctx().recent;
+    const app::RecentZips& list = m_ctx.recent;
     for (int i = 0; i < app::RecentZips::kCount; ++i) {
         m_mru[static_cast<std::size_t>(i)]->setText(list.entry(i).caption);
         m_mru[static_cast<std::size_t>(i)]->setVisible(list.entry(i).visible);
@@ -131,8 +131,8 @@ void frmMain::refreshRecentZips()
 
 void frmMain::recentZipChosen(int index)
 {
-    SetCurrentZip(m_mru[static_cast<std::size_t>(index)]->text());
-    RunDefaultZipAction();
+    SetCurrentZip(m_ctx, m_mru[static_cast<std::size_t>(index)]->text());
+    RunDefaultZipAction(m_ctx);
 }
 
 // Child windows ------------------------------------------------------------------------------
@@ -153,7 +153,7 @@ QWidget* frmMain::showChild(QWidget* child)
 
 QWidget* frmMain::openChild(const QString& name, const QVariantMap& args)
 {
-    QWidget* w = createWindow(name, args);
+    QWidget* w = m_ctx.windows.create(m_ctx, name, args);
     return w ? showChild(w) : nullptr;
 }
 
@@ -210,8 +210,7 @@ void frmMain::closeAllWindows()
     }
     for (const QPointer<QWidget> w : QApplication::topLevelWidgets()) {
         // Only the program's own windows: Qt's helpers (menus, tool tips, engine views) stay.
-        if (!w || w == this || qobject_cast<QMenu*>(w) ||
-            !QByteArray(w->metaObject()->className()).startsWith("vz::"))
+        if (!w || w == this || qobject_cast<QMenu*>(w) || !QByteArray(w->metaObject()->className()).startsWith("vz::"))
             continue;
         w->close();
     }
@@ -265,7 +264,7 @@ void frmMain::newPicture()
 
 void frmMain::pageSetup()
 {
-    QWidget* setup = createWindow(QStringLiteral("frmPageSetup"));
+    QWidget* setup = m_ctx.windows.create(m_ctx, QStringLiteral("frmPageSetup"));
     if (!setup)
         return;
     runModal(setup);
@@ -275,7 +274,7 @@ void frmMain::pageSetup()
 void frmMain::fileOpen()
 {
     try {
-        FileDialogService& dlg = fileDialog();
+        FileDialogService& dlg = m_ctx.files;
         dlg.FileName.clear();
         dlg.DialogTitle = QStringLiteral("vellZip Manager - Open");
         dlg.DefaultExt = QStringLiteral(".exp");
@@ -297,7 +296,7 @@ void frmMain::fileOpen()
             if (auto* viewer = dynamic_cast<ChildCommands*>(openChild(QStringLiteral("frmDocument"))))
                 (void)viewer->LoadPic(name);
         } else {
-            ShowMessage(QStringLiteral("Unrecognized file type - ") + ending, 2);
+            m_ctx.messages.showMessage(QStringLiteral("Unrecognized file type - ") + ending, 2);
         }
     } catch (...) {
     }
@@ -318,7 +317,7 @@ void frmMain::fileSave()
         }
         if (filter.isEmpty())
             filter = QStringLiteral("All Files (*.*)|*.*");
-        FileDialogService& dlg = fileDialog();
+        FileDialogService& dlg = m_ctx.files;
         dlg.FileName.clear();
         dlg.DialogTitle = QStringLiteral("vellZip Manager - Save As");
         dlg.DefaultExt = QStringLiteral(".jpg");
@@ -365,13 +364,13 @@ void frmMain::FindZipCode()
     const QString text = m_zipCombo->currentText();
     if (!fmt::trimBlanks(text).isEmpty())
         fileInHistory(text);
-    if (data::ValidateZipCode(ctx().connections.ZipDB.get(), text, messages())) {
-        ctx().state.CurrentZip = text;
-        runCommand(QStringLiteral("GenerateReport"),
-                   {{QStringLiteral("zip"), text}, {QStringLiteral("template"), QStringLiteral("details.htm")}});
+    if (data::ValidateZipCode(m_ctx.connections.ZipDB.get(), text, m_ctx.messages)) {
+        m_ctx.state.CurrentZip = text;
+        m_ctx.windows.run(m_ctx, QStringLiteral("GenerateReport"),
+                          {{QStringLiteral("zip"), text}, {QStringLiteral("template"), QStringLiteral("details.htm")}});
         return;
     }
-    ctx().state.FindText = text;
+    m_ctx.state.FindText = text;
     if (QWidget* finder = findChildWindow(QStringLiteral("frmZipFind"))) {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(finder->parentWidget()))
             m_mdi->setActiveSubWindow(sub);
@@ -403,7 +402,7 @@ void frmMain::reportChosen(int index)
     if (file.isEmpty())
         return;
     openChild(QStringLiteral("frmRptViewer"),
-              {{QStringLiteral("ReportFile"), ctx().appFolder + QStringLiteral("Reports/") + file}});
+              {{QStringLiteral("ReportFile"), m_ctx.appFolder + QStringLiteral("Reports/") + file}});
 }
 
 void frmMain::moreReports()
@@ -420,52 +419,52 @@ void frmMain::openTable(const QString& table)
 {
     openChild(QStringLiteral("frmDatabase"), {{QStringLiteral("frmDbTableName"), table},
                                               {QStringLiteral("frmWhereClause"), QString()},
-                                              {QStringLiteral("frmDbName"), ctx().state.ZipWorkPath}});
+                                              {QStringLiteral("frmDbName"), m_ctx.state.ZipWorkPath}});
 }
 
 void frmMain::openGeographyTable()
 {
-    const QString zip = ctx().state.CurrentZip;
+    const QString zip = m_ctx.state.CurrentZip;
     if (zip.isEmpty()) {
-        ShowMessage(QStringLiteral("Please select a Zip Code before viewing this table"), 1);
+        m_ctx.messages.showMessage(QStringLiteral("Please select a Zip Code before viewing this table"), 1);
         return;
     }
     openChild(QStringLiteral("frmDatabase"),
               {{QStringLiteral("frmDbTableName"), QStringLiteral("ShapeQry")},
                {QStringLiteral("frmWhereClause"), QStringLiteral(" where ZipCode = ") + data::SqlQuote(zip)},
-               {QStringLiteral("frmDbName"), ctx().state.ZipShapePath}});
+               {QStringLiteral("frmDbName"), m_ctx.state.ZipShapePath}});
 }
 
 void frmMain::mapPointMaps()
 {
-    if (ctx().state.MapPointAvailable) {
+    if (m_ctx.state.MapPointAvailable) {
         openChild(QStringLiteral("DlgMap"));
         return;
     }
-    ShowMessage(QStringLiteral("You must first acquire a valid MapPoint license\r\n"
-                               "from Microsoft or your software vendor\r\n"
-                               "before using this feature"),
-                1);
+    m_ctx.messages.showMessage(QStringLiteral("You must first acquire a valid MapPoint license\r\n"
+                                              "from Microsoft or your software vendor\r\n"
+                                              "before using this feature"),
+                               1);
 }
 
 void frmMain::compactDatabase()
 {
     const QString text = QStringLiteral("Please make sure you have a backup of your database located\r\n at ") +
-                         ctx().state.ZipWorkPath +
+                         m_ctx.state.ZipWorkPath +
                          QStringLiteral(".  This may take several minutes on slower machines.\r\nClick OK when ready.");
-    if (ShowMessage(text, 1, msgstyle::OkCancel) == msganswer::Ok)
-        runCommand(QStringLiteral("CompactDatabase"));
+    if (m_ctx.messages.showMessage(text, 1, msgstyle::OkCancel) == msganswer::Ok)
+        m_ctx.windows.run(m_ctx, QStringLiteral("CompactDatabase"));
 }
 
 void frmMain::showOptions()
 {
-    frmOptions options(this);
+    frmOptions options(m_ctx, this);
     options.exec();
 }
 
 void frmMain::showAbout()
 {
-    frmAbout about(this);
+    frmAbout about(m_ctx, this);
     about.exec();
 }
 
@@ -474,17 +473,17 @@ void frmMain::showAbout()
 void frmMain::openWebPage(const QString& valueName, const QString& defaultPage)
 {
     // The maker's pages are settings; by default they are the help pages shipped with the program.
-    QString address = app::vellRegMgr(settings()).GetText(valueName);
+    QString address = app::vellRegMgr(m_ctx.store).GetText(valueName);
     if (fmt::trimBlanks(address).isEmpty())
-        address = QUrl::fromLocalFile(ctx().appFolder + QStringLiteral("help/") + defaultPage).toString();
+        address = QUrl::fromLocalFile(m_ctx.appFolder + QStringLiteral("help/") + defaultPage).toString();
     openChild(QStringLiteral("frmBrowser"), {{QStringLiteral("StartingAddress"), address}});
 }
 
 void frmMain::helpContents(const QString& anchor)
 {
-    const QString helpFile = ctx().appFolder + kHelpFile;
+    const QString helpFile = m_ctx.appFolder + kHelpFile;
     if (!QFileInfo::exists(helpFile)) {
-        messages().messageBox(
+        m_ctx.messages.messageBox(
             QStringLiteral("Unable to display Help Contents. There is no Help associated with this project."),
             windowTitle(), msgstyle::Information);
         return;
@@ -523,10 +522,10 @@ void frmMain::closeEvent(QCloseEvent* event)
         return;
     }
     if (!isMinimized())
-        SaveWindowPosition(this);
-    ctx().recent.SaveRecentZips(ctx().state, settings());
-    if (ctx().connections.ZipDB)
-        ctx().connections.ZipDB->close();
+        SaveWindowPosition(m_ctx, this);
+    m_ctx.recent.SaveRecentZips(m_ctx.state, m_ctx.store);
+    if (m_ctx.connections.ZipDB)
+        m_ctx.connections.ZipDB->close();
     m_unloaded = true;
     event->accept();
 }

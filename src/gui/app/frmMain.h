@@ -22,6 +22,8 @@ class QWidget;
 
 namespace vz::gui {
 
+struct AppContext;
+
 class ChildCommands;
 
 /// The frame window: menus, toolbar, ZIP bar, status bar and the MDI area of the child windows.
@@ -31,7 +33,7 @@ class frmMain : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit frmMain(QWidget* parent = nullptr);
+    explicit frmMain(AppContext& context, QWidget* parent = nullptr);
     ~frmMain() override;
 
     data::DatabasePtr ZipDB() const;
@@ -85,6 +87,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    AppContext& m_ctx;
     // Construction (MainMenus.cpp, MainToolbar.cpp).
     void buildMenus();
     void buildFileMenu();

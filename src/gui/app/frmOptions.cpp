@@ -44,7 +44,7 @@ QLineEdit* lineEdit(QWidget* parent, const QString& name, bool masked = false)
 
 } // namespace
 
-frmOptions::frmOptions(QWidget* parent) : QDialog(parent)
+frmOptions::frmOptions(AppContext& context, QWidget* parent) : QDialog(parent), m_ctx(context)
 {
     setObjectName(QStringLiteral("frmOptions"));
     setWindowTitle(QStringLiteral("vellZip Manager - Options"));
@@ -86,10 +86,9 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent)
     auto* p1 = new QVBoxLayout(page1);
     auto* location = new QGroupBox(QStringLiteral("Database Location"), page1);
     auto* grid = new QGridLayout(location);
-    const std::array<QString, 4> labels{QStringLiteral("zevaziri ZipCode Register"),
-                                        QStringLiteral("zevaziri ZipCode Census"),
-                                        QStringLiteral("zevaziri Geography Database"),
-                                        QStringLiteral("vellZip Manager Master Database")};
+    const std::array<QString, 4> labels{
+        QStringLiteral("zevaziri ZipCode Register"), QStringLiteral("zevaziri ZipCode Census"),
+        QStringLiteral("zevaziri Geography Database"), QStringLiteral("vellZip Manager Master Database")};
     for (int i = 0; i < 4; ++i) {
         grid->addWidget(new QLabel(labels[static_cast<std::size_t>(i)], location), i * 2, 0, 1, 2);
         auto* path = lineEdit(location, QStringLiteral("Text1_%1").arg(i));
@@ -155,9 +154,8 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent)
     connect(next, &QShortcut::activated, this,
             [this] { m_tabs->setCurrentIndex((m_tabs->currentIndex() + 1) % m_tabs->count()); });
     auto* previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this);
-    connect(previous, &QShortcut::activated, this, [this] {
-        m_tabs->setCurrentIndex((m_tabs->currentIndex() + m_tabs->count() - 1) % m_tabs->count());
-    });
+    connect(previous, &QShortcut::activated, this,
+            [this] { m_tabs->setCurrentIndex((m_tabs->currentIndex() + m_tabs->count() - 1) % m_tabs->count()); });
 
     load();
 }
@@ -166,15 +164,15 @@ frmOptions::~frmOptions() = default;
 
 void frmOptions::load()
 {
-    RestoreWindowPosition(this);
-    AppContext& c = ctx();
-    app::vellRegMgr reg(settings());
+    RestoreWindowPosition(m_ctx, this);
+    AppContext& c = m_ctx;
+    app::vellRegMgr reg(m_ctx.store);
 
     m_combo1->clear();
-    m_combo1->addItems({QStringLiteral("None"), QStringLiteral("Display TIGER Map"),
-                        QStringLiteral("Display MapPoint Map")});
-    m_combo1->addItems(QDir(c.appFolder + QStringLiteral("templates"))
-                           .entryList({QStringLiteral("*.htm")}, QDir::Files, QDir::Name));
+    m_combo1->addItems(
+        {QStringLiteral("None"), QStringLiteral("Display TIGER Map"), QStringLiteral("Display MapPoint Map")});
+    m_combo1->addItems(
+        QDir(c.appFolder + QStringLiteral("templates")).entryList({QStringLiteral("*.htm")}, QDir::Files, QDir::Name));
 
     m_paths[0]->setText(c.state.ZipProPath);
     m_paths[1]->setText(c.state.ZipDemoPath);
@@ -217,7 +215,7 @@ void frmOptions::chkIEClicked()
 
 void frmOptions::browse(int index)
 {
-    FileDialogService& dialog = fileDialog();
+    FileDialogService& dialog = m_ctx.files;
     dialog.DialogTitle = QStringLiteral("Open");
     dialog.Filter = QStringLiteral("Database Files (*.db)|*.db");
     dialog.DefaultExt.clear();
@@ -228,20 +226,19 @@ void frmOptions::browse(int index)
 
 bool frmOptions::Apply()
 {
-    AppContext& c = ctx();
+    AppContext& c = m_ctx;
     if (m_password->text() != m_rePassword->text()) {
-        ShowMessage(QStringLiteral("Passwords do not match.  Please re-enter."), 2);
+        m_ctx.messages.showMessage(QStringLiteral("Passwords do not match.  Please re-enter."), 2);
         m_tabs->setCurrentIndex(0);
         tabClick();
         m_password->setFocus();
         return false;
     }
-    app::vellRegMgr reg(settings());
+    app::vellRegMgr reg(m_ctx.store);
     reg.SetValue(QStringLiteral("Threshold"), app::SettingsStore::RegSz,
                  app::ScrambleText(m_password->text().isEmpty() ? app::kNoPasswordSentinel : m_password->text()));
 
-    QString* statePaths[4] = {&c.state.ZipProPath, &c.state.ZipDemoPath, &c.state.ZipShapePath,
-                              &c.state.ZipWorkPath};
+    QString* statePaths[4] = {&c.state.ZipProPath, &c.state.ZipDemoPath, &c.state.ZipShapePath, &c.state.ZipWorkPath};
     for (std::size_t i = 0; i < 4; ++i) {
         const QString path = fmt::trimBlanks(m_paths[i]->text());
         reg.SetValue(kPathValues[i], app::SettingsStore::RegSz, path);
@@ -249,9 +246,9 @@ bool frmOptions::Apply()
     }
     reg.SetValue(QStringLiteral("RunOnce"), app::SettingsStore::RegSz, QStringLiteral("Y"));
 
-    CloseAllChildren();
-    data::OpenDatabases(c.state, c.connections, messages());
-    StartupChecks();
+    CloseAllChildren(m_ctx);
+    data::OpenDatabases(c.state, c.connections, m_ctx.messages);
+    StartupChecks(m_ctx);
 
     saveMasterSettings();
 
@@ -286,16 +283,17 @@ bool frmOptions::Apply()
 
 bool frmOptions::saveMasterSettings()
 {
-    AppContext& c = ctx();
+    AppContext& c = m_ctx;
     Status saved = c.connections.ZipDB
                        ? app::saveMasterSettings(*c.connections.ZipDB, m_combo1->currentText(), m_check1->isChecked())
                        : Status{std::unexpected(Error{3709, QStringLiteral("The connection cannot be used to perform "
                                                                            "this operation. It is either closed or "
                                                                            "invalid in this context.")})};
     if (!saved) {
-        ShowMessage(QStringLiteral("Unable to update Default Zip Code Action.\r\nError ") +
-                        QString::number(saved.error().number) + QLatin1Char(' ') + saved.error().description,
-                    2);
+        m_ctx.messages.showMessage(QStringLiteral("Unable to update Default Zip Code Action.\r\nError ") +
+                                       QString::number(saved.error().number) + QLatin1Char(' ') +
+                                       saved.error().description,
+                                   2);
         return false;
     }
     if (!fmt::trimBlanks(m_combo1->currentText()).isEmpty())
@@ -323,7 +321,7 @@ void frmOptions::cmdOKClicked()
 
 void frmOptions::done(int result)
 {
-    SaveWindowPosition(this);
+    SaveWindowPosition(m_ctx, this);
     QDialog::done(result);
 }
 

@@ -14,22 +14,24 @@ class QTabWidget;
 
 namespace vz::gui {
 
+struct AppContext;
+
 /// Options: start-up warnings, password, default ZIP action, database locations, proxy.
 class frmOptions : public QDialog, public EditCommands
 {
     Q_OBJECT
 public:
-    explicit frmOptions(QWidget* parent = nullptr);
+    explicit frmOptions(AppContext& context, QWidget* parent = nullptr);
     ~frmOptions() override;
 
     /// Saves everything in its order; false when the passwords differ (nothing saved then).
     bool Apply();
 
-
 protected:
     void done(int result) override;
 
 private:
+    AppContext& m_ctx;
     void load();
     void tabClick();
     void browse(int index);

@@ -1,5 +1,6 @@
 #include "gui/app/frmSplash.h"
 
+#include "gui/app/AppContext.h"
 #include "gui/app/WindowRegistry.h"
 
 #include <QLabel>
@@ -39,10 +40,10 @@ frmSplash::frmSplash(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::W
 
 frmSplash::~frmSplash() = default;
 
-bool ProbeMapPoint()
+bool ProbeMapPoint(AppContext& context)
 {
     // The map component is built into the program when its window is; probing it is creating one.
-    return runCommand(QStringLiteral("ProbeMapPoint"));
+    return context.windows.run(context, QStringLiteral("ProbeMapPoint"));
 }
 
 } // namespace vz::gui

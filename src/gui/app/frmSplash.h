@@ -4,6 +4,8 @@
 
 namespace vz::gui {
 
+struct AppContext;
+
 /// Shown while the program starts: version and legal notices.
 class frmSplash : public QWidget
 {
@@ -14,6 +16,6 @@ public:
 };
 
 /// Whether the map component can create a map (always answers through its own error trap).
-bool ProbeMapPoint();
+bool ProbeMapPoint(AppContext& context);
 
 } // namespace vz::gui

@@ -12,7 +12,7 @@
 
 namespace vz::gui {
 
-frmStartMessage::frmStartMessage(QWidget* parent) : QDialog(parent)
+frmStartMessage::frmStartMessage(AppContext& context, QWidget* parent) : QDialog(parent), m_ctx(context)
 {
     setObjectName(QStringLiteral("frmStartMessage"));
     setWindowTitle(QStringLiteral("vellZip Manager - Uninstalled Options"));
@@ -21,7 +21,7 @@ frmStartMessage::frmStartMessage(QWidget* parent) : QDialog(parent)
     m_text = new QPlainTextEdit(this);
     m_text->setObjectName(QStringLiteral("Text1"));
     m_text->setReadOnly(true);
-    QString text = app::startMessageText(ctx().state.MapPointAvailable, ctx().state.DemographicAvailable);
+    QString text = app::startMessageText(m_ctx.state.MapPointAvailable, m_ctx.state.DemographicAvailable);
     m_text->setPlainText(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     layout->addWidget(m_text);
     auto* row = new QHBoxLayout;
@@ -37,7 +37,7 @@ frmStartMessage::frmStartMessage(QWidget* parent) : QDialog(parent)
     row->addWidget(ok);
     layout->addLayout(row);
     resize(480, 260);
-    RestoreWindowPosition(this);
+    RestoreWindowPosition(m_ctx, this);
 }
 
 frmStartMessage::~frmStartMessage() = default;
@@ -50,14 +50,14 @@ QString frmStartMessage::text() const
 void frmStartMessage::okClicked()
 {
     // Any failure closes the window silently.
-    if (ctx().connections.ZipDB)
-        (void)app::writeCoWarning(*ctx().connections.ZipDB, m_check->isChecked());
+    if (m_ctx.connections.ZipDB)
+        (void)app::writeCoWarning(*m_ctx.connections.ZipDB, m_check->isChecked());
     accept();
 }
 
 void frmStartMessage::done(int result)
 {
-    SaveWindowPosition(this);
+    SaveWindowPosition(m_ctx, this);
     QDialog::done(result);
 }
 

@@ -7,12 +7,14 @@ class QPlainTextEdit;
 
 namespace vz::gui {
 
+struct AppContext;
+
 /// Tells at start which optional components are not installed; can switch itself off.
 class frmStartMessage : public QDialog
 {
     Q_OBJECT
 public:
-    explicit frmStartMessage(QWidget* parent = nullptr);
+    explicit frmStartMessage(AppContext& context, QWidget* parent = nullptr);
     ~frmStartMessage() override;
 
     QString text() const;
@@ -21,6 +23,7 @@ protected:
     void done(int result) override;
 
 private:
+    AppContext& m_ctx;
     void okClicked();
 
     QPlainTextEdit* m_text = nullptr;

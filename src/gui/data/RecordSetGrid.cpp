@@ -1,5 +1,6 @@
 #include "gui/data/RecordSetGrid.h"
 
+#include "core/common/MessageSink.h"
 #include "gui/app/BusyCursor.h"
 #include "gui/app/MessageService.h"
 #include "core/data/FinderQuery.h"
@@ -31,7 +32,7 @@ QToolButton* navButton(QWidget* parent, const char* name, QStyle::StandardPixmap
 
 } // namespace
 
-RecordSetGrid::RecordSetGrid(QWidget* parent) : QWidget(parent)
+RecordSetGrid::RecordSetGrid(MessageSink& messages, QWidget* parent) : QWidget(parent), m_messages(messages)
 {
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("grdDataGrid"));
@@ -117,7 +118,7 @@ bool RecordSetGrid::runQuery()
         ok = open(baseSql + orderClause);
     }
     if (!ok) {
-        ShowMessage(QStringLiteral("Database Error ") + QString::number(ok.error().number) + QStringLiteral("\r\n") +
+        m_messages.showMessage(QStringLiteral("Database Error ") + QString::number(ok.error().number) + QStringLiteral("\r\n") +
                         ok.error().description,
                     1);
         return false;

@@ -8,6 +8,10 @@ class QLabel;
 class QTableView;
 class QToolButton;
 
+namespace vz {
+class MessageSink;
+}
+
 namespace vz::data {
 class RecordSetModel;
 }
@@ -22,7 +26,8 @@ class RecordSetGrid : public QWidget
 {
     Q_OBJECT
 public:
-    explicit RecordSetGrid(QWidget* parent = nullptr);
+    /// Database errors of the grid's own queries go to messages.
+    explicit RecordSetGrid(MessageSink& messages, QWidget* parent = nullptr);
 
     QTableView* grid() const { return m_grid; }
     QLabel* statusLabel() const { return m_lblStatus; }
@@ -82,6 +87,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    MessageSink& m_messages;
     void showRecordSet(data::RecordSet rs);
     void syncGridToRecordSet();
     void beep();

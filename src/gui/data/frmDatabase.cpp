@@ -7,7 +7,6 @@
 #include "gui/app/BusyCursor.h"
 #include "gui/app/MessageService.h"
 #include "gui/app/WindowPosition.h"
-#include "gui/app/WindowRegistry.h"
 #include "gui/app/frmMain.h"
 #include "core/data/FinderQuery.h"
 
@@ -22,12 +21,12 @@
 
 namespace vz::gui {
 
-frmDatabase::frmDatabase(QWidget* parent) : QWidget(parent)
+frmDatabase::frmDatabase(AppContext& context, QWidget* parent) : QWidget(parent), m_ctx(context)
 {
     setObjectName(QStringLiteral("frmDatabase"));
     setWindowTitle(QStringLiteral("vellZip Manager"));
 
-    m_data = new RecordSetGrid(this);
+    m_data = new RecordSetGrid(m_ctx.messages, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(m_data);
@@ -53,8 +52,8 @@ void frmDatabase::Activate()
     if (!m_shownTable.isEmpty())
         return;
     m_shownTable = m_tableName;
-    m_data->setConnection(m_shownTable == QStringLiteral("ShapeQry") ? ctx().connections.ShapeDB
-                                                                      : ctx().connections.ZipDB);
+    m_data->setConnection(m_shownTable == QStringLiteral("ShapeQry") ? m_ctx.connections.ShapeDB
+                                                                      : m_ctx.connections.ZipDB);
     Status ok;
     {
         BusyCursor busy;
@@ -64,7 +63,7 @@ void frmDatabase::Activate()
             setWindowTitle(QStringLiteral("vellZip Manager - ") + m_tableName);
     }
     if (!ok)
-        ShowMessage(QStringLiteral("Database Error ") + QString::number(ok.error().number) + QStringLiteral("\r\n") +
+        m_ctx.messages.showMessage(QStringLiteral("Database Error ") + QString::number(ok.error().number) + QStringLiteral("\r\n") +
                         ok.error().description,
                     1);
 }
@@ -73,15 +72,15 @@ void frmDatabase::gridDoubleClick()
 {
     // A table without ZIP codes keeps the current code, and the default action runs for it.
     if (m_data->hasCurrentRow() && m_data->hasField(QStringLiteral("ZipCode")))
-        SetCurrentZip(m_data->currentText(QStringLiteral("ZipCode")));
-    RunDefaultZipAction();
+        SetCurrentZip(m_ctx, m_data->currentText(QStringLiteral("ZipCode")));
+    RunDefaultZipAction(m_ctx);
     unloadChildWindow(this);
 }
 
 void frmDatabase::gridRightButtonUp(int row, int column, const QPoint& globalPos)
 {
     const bool dataRow = row >= 0 && row < m_data->rowCount();
-    frmMain* m = mainWindow();
+    frmMain* m = m_ctx.mainWindow;
     if (dataRow || column < 0 || !m)
         return;
     const QString columnName = m_data->columnName(column);
@@ -122,13 +121,13 @@ void frmDatabase::showEvent(QShowEvent* event)
         m_positioned = true;
         // A first-time size that shows the grid; a stored position and size replace it.
         qobject_cast<QMdiSubWindow*>(parentWidget())->resize(760, 460);
-        RestoreWindowPosition(this);
+        RestoreWindowPosition(m_ctx, this);
     }
 }
 
 void frmDatabase::closeEvent(QCloseEvent* event)
 {
-    SaveWindowPosition(this);
+    SaveWindowPosition(m_ctx, this);
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
     event->accept();
@@ -146,12 +145,13 @@ bool frmDatabase::fSortDesc()
     return true;
 }
 
-} // namespace vz::gui
-
-VZ_REGISTER_WINDOW(frmDatabase, [](const QVariantMap& args) -> QWidget* {
-    auto* w = new vz::gui::frmDatabase;
+QWidget* frmDatabase::create(AppContext& context, const QVariantMap& args)
+{
+    auto* w = new frmDatabase(context);
     w->setProperty("frmDbTableName", args.value(QStringLiteral("frmDbTableName")).toString());
     w->setProperty("frmWhereClause", args.value(QStringLiteral("frmWhereClause")).toString());
     w->setProperty("frmDbName", args.value(QStringLiteral("frmDbName")).toString());
     return w;
-})
+}
+
+} // namespace vz::gui

@@ -6,6 +6,8 @@
 
 namespace vz::gui {
 
+struct AppContext;
+
 class RecordSetGrid;
 
 /// The table browser: one table or saved query of the master database (or the geography
@@ -18,7 +20,9 @@ class frmDatabase : public QWidget, public EditCommands
     Q_PROPERTY(QString frmWhereClause MEMBER m_whereClause)
     Q_PROPERTY(QString frmDbName MEMBER m_dbName)
 public:
-    explicit frmDatabase(QWidget* parent = nullptr);
+    explicit frmDatabase(AppContext& context, QWidget* parent = nullptr);
+    /// The registered factory: a new window from its opening arguments.
+    static QWidget* create(AppContext& context, const QVariantMap& args);
     ~frmDatabase() override;
 
     bool fSortAsc() override;
@@ -36,6 +40,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    AppContext& m_ctx;
     void Activate();
     void gridDoubleClick();
     void gridRightButtonUp(int row, int column, const QPoint& globalPos);

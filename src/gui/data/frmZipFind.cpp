@@ -7,7 +7,6 @@
 #include "gui/app/BusyCursor.h"
 #include "gui/app/MessageService.h"
 #include "gui/app/WindowPosition.h"
-#include "gui/app/WindowRegistry.h"
 #include "gui/app/frmMain.h"
 #include "core/common/Formats.h"
 #include "core/data/FinderQuery.h"
@@ -33,25 +32,16 @@ namespace {
 
 const QString kInit = QStringLiteral("**Init**");
 
-// The text box that asked for a code, if it still exists. The state keeps a plain pointer, so it
-// is matched against the living widgets before it is used.
-QLineEdit* livingLookupTarget()
+// The text box that asked for a code, if it still exists (the guarded pointer empties itself
+// when the box goes).
+QLineEdit* livingLookupTarget(AppContext& context)
 {
-    QObject* target = ctx().state.ZipLookupTarget;
-    if (!target)
-        return nullptr;
-    const QWidgetList widgets = QApplication::allWidgets();
-    for (QWidget* w : widgets) {
-        if (static_cast<QObject*>(w) == target)
-            return qobject_cast<QLineEdit*>(w);
-    }
-    ctx().state.ZipLookupTarget = nullptr;
-    return nullptr;
+    return qobject_cast<QLineEdit*>(context.ZipLookupTarget.data());
 }
 
 } // namespace
 
-frmZipFind::frmZipFind(QWidget* parent) : QWidget(parent), m_lastSearch(kInit)
+frmZipFind::frmZipFind(AppContext& context, QWidget* parent) : QWidget(parent), m_ctx(context), m_lastSearch(kInit)
 {
     setObjectName(QStringLiteral("frmZipFind"));
     setWindowTitle(QStringLiteral("vellZip Manager - Find Zip Code"));
@@ -90,13 +80,13 @@ frmZipFind::frmZipFind(QWidget* parent) : QWidget(parent), m_lastSearch(kInit)
     top->addWidget(frame, 1);
     top->addLayout(buttons);
 
-    m_data = new RecordSetGrid(this);
+    m_data = new RecordSetGrid(m_ctx.messages, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 4);
     layout->addLayout(top);
     layout->addWidget(m_data, 1);
 
-    m_data->setConnection(ctx().connections.ZipDB);
+    m_data->setConnection(m_ctx.connections.ZipDB);
 
     connect(cmdZip, &QPushButton::clicked, this, &frmZipFind::CmdZipClick);
     connect(cmdOK, &QPushButton::clicked, this, &frmZipFind::cmdOKClick);
@@ -135,7 +125,7 @@ void frmZipFind::Activate()
     QCoreApplication::processEvents();
     if (!self)
         return;
-    const QString findText = ctx().state.FindText;
+    const QString findText = m_ctx.state.FindText;
     if (findText != m_lastSearch) {
         m_data->baseSql = data::emptyFinderSql();
         m_data->orderClause.clear();
@@ -161,7 +151,7 @@ void frmZipFind::CmdZipClick()
 {
     BusyCursor busy;
     const data::FinderQuery q = data::buildFinderQuery(m_txtZip->text(), m_txtCity->text(), m_txtCounty->text());
-    ctx().state.FindText = q.findText;
+    m_ctx.state.FindText = q.findText;
     if (q.mode != data::FinderMode::Zip)
         m_txtZip->clear();
     if (q.mode != data::FinderMode::City)
@@ -177,15 +167,15 @@ void frmZipFind::CmdZipClick()
 void frmZipFind::cmdOKClick()
 {
     if (!m_data->hasCurrentRow()) {
-        ShowMessage(QStringLiteral("Please Select a Zip Code or Click [Cancel]"), 1);
+        m_ctx.messages.showMessage(QStringLiteral("Please Select a Zip Code or Click [Cancel]"), 1);
         return;
     }
-    SetCurrentZip(m_data->currentText(QStringLiteral("ZipCode")));
-    if (QLineEdit* target = livingLookupTarget()) {
-        target->setText(ctx().state.CurrentZip);
-        ctx().state.ZipLookupTarget = nullptr;
+    SetCurrentZip(m_ctx, m_data->currentText(QStringLiteral("ZipCode")));
+    if (QLineEdit* target = livingLookupTarget(m_ctx)) {
+        target->setText(m_ctx.state.CurrentZip);
+        m_ctx.ZipLookupTarget = nullptr;
     } else {
-        RunDefaultZipAction();
+        RunDefaultZipAction(m_ctx);
     }
     unloadChildWindow(this);
 }
@@ -197,7 +187,7 @@ void frmZipFind::cmdCloseClick()
 
 void frmZipFind::gridRightButtonUp(int row, int column, const QPoint& globalPos)
 {
-    frmMain* m = mainWindow();
+    frmMain* m = m_ctx.mainWindow;
     if (!m)
         return;
     QMenu* menu = m->mnuPop();
@@ -223,15 +213,15 @@ void frmZipFind::gridRightButtonUp(int row, int column, const QPoint& globalPos)
         return;
     switch (m->ZipPopupChoice) {
     case 1:
-        SetCurrentZip(m_data->currentText(QStringLiteral("ZipCode")));
+        SetCurrentZip(m_ctx, m_data->currentText(QStringLiteral("ZipCode")));
         cmdOKClick();
         break;
     case 2:
-        SetCurrentZip(m_data->currentText(QStringLiteral("ZipCode")));
+        SetCurrentZip(m_ctx, m_data->currentText(QStringLiteral("ZipCode")));
         m->openChild(QStringLiteral("frmTigerMapper"));
         break;
     case 3:
-        SetCurrentZip(m_data->currentText(QStringLiteral("ZipCode")));
+        SetCurrentZip(m_ctx, m_data->currentText(QStringLiteral("ZipCode")));
         m->openChild(QStringLiteral("DlgMap"));
         break;
     case 4:
@@ -283,7 +273,7 @@ void frmZipFind::showEvent(QShowEvent* event)
         m_positioned = true;
         // A first-time size that shows the grid; a stored position and size replace it.
         qobject_cast<QMdiSubWindow*>(parentWidget())->resize(640, 460);
-        RestoreWindowPosition(this);
+        RestoreWindowPosition(m_ctx, this);
     } else if (frame && m_frameGeometry.isValid()) {
         frame->setGeometry(m_frameGeometry);
         m_frameGeometry = {};
@@ -294,7 +284,7 @@ void frmZipFind::closeEvent(QCloseEvent* event)
 {
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
-    SaveWindowPosition(this);
+    SaveWindowPosition(m_ctx, this);
     m_data->releaseConnection();
     event->accept();
 }
@@ -323,15 +313,16 @@ bool frmZipFind::fSortDesc()
     return true;
 }
 
-} // namespace vz::gui
-
-VZ_REGISTER_WINDOW(frmZipFind, [](const QVariantMap&) -> QWidget* {
+QWidget* frmZipFind::create(AppContext& context, const QVariantMap&)
+{
     // One shared instance: an open finder is handed back, out of its old frame, to be shown again.
-    if (vz::gui::frmMain* m = vz::gui::mainWindow()) {
-        if (auto* open = qobject_cast<vz::gui::frmZipFind*>(m->findChildWindow(QStringLiteral("frmZipFind")))) {
+    if (frmMain* m = context.mainWindow) {
+        if (auto* open = qobject_cast<frmZipFind*>(m->findChildWindow(QStringLiteral("frmZipFind")))) {
             open->leaveFrame();
             return open;
         }
     }
-    return new vz::gui::frmZipFind;
-})
+    return new frmZipFind(context);
+}
+
+} // namespace vz::gui

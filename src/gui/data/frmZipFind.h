@@ -10,6 +10,8 @@ class QPushButton;
 
 namespace vz::gui {
 
+struct AppContext;
+
 class RecordSetGrid;
 
 /// The ZIP code finder: searches ZipPro by the start of the code, by city or by county (each
@@ -20,7 +22,9 @@ class frmZipFind : public QWidget, public EditCommands
 {
     Q_OBJECT
 public:
-    explicit frmZipFind(QWidget* parent = nullptr);
+    explicit frmZipFind(AppContext& context, QWidget* parent = nullptr);
+    /// The registered factory: a new window from its opening arguments.
+    static QWidget* create(AppContext& context, const QVariantMap& args);
     ~frmZipFind() override;
 
     /// Runs the activation again: searches FindText when it differs from the last search.
@@ -45,6 +49,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    AppContext& m_ctx;
     void Activate();
     void CmdZipClick();
     void cmdOKClick();

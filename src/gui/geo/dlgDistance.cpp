@@ -6,7 +6,6 @@
 #include "gui/app/FileDialogService.h"
 #include "gui/app/MessageService.h"
 #include "gui/app/WindowPosition.h"
-#include "gui/app/WindowRegistry.h"
 #include "gui/app/frmMain.h"
 #include "core/common/Formats.h"
 #include "core/geo/Geodesy.h"
@@ -89,9 +88,8 @@ public:
 
 } // namespace
 
-dlgDistance::dlgDistance(QWidget* parent)
-    : QWidget(parent)
-    , m_db(ctx().connections.ZipDB)
+dlgDistance::dlgDistance(AppContext& context, QWidget* parent) : QWidget(parent), m_ctx(context)
+    , m_db(m_ctx.connections.ZipDB)
 {
     setObjectName(QStringLiteral("dlgDistance"));
     setWindowTitle(QStringLiteral("vellZip Manager - Distance Calculator"));
@@ -112,7 +110,7 @@ dlgDistance::dlgDistance(QWidget* parent)
 dlgDistance::~dlgDistance()
 {
     // The finder must not write into a box that is gone.
-    QPointer<QObject>& target = ctx().state.ZipLookupTarget;
+    QPointer<QObject>& target = m_ctx.ZipLookupTarget;
     if (target == m_txtSource || target == m_txtDest)
         target = nullptr;
 }
@@ -213,7 +211,7 @@ void dlgDistance::showEvent(QShowEvent* event)
     // Only now is the window inside its MDI frame, which is what carries the position.
     if (!m_positionRestored) {
         m_positionRestored = true;
-        RestoreWindowPosition(this);
+        RestoreWindowPosition(m_ctx, this);
     }
 }
 
@@ -225,7 +223,7 @@ void dlgDistance::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    SaveWindowPosition(this);
+    SaveWindowPosition(m_ctx, this);
     m_db.reset();
     QWidget::closeEvent(event);
 }
@@ -249,8 +247,8 @@ bool dlgDistance::connectionUsable()
 
 void dlgDistance::showError(int number, const QString& description)
 {
-    messages().restoreCursor();
-    ShowMessage(QStringLiteral("Database Error ") + QString::number(number) + kCrLf + description, 2);
+    m_ctx.messages.restoreCursor();
+    m_ctx.messages.showMessage(QStringLiteral("Database Error ") + QString::number(number) + kCrLf + description, 2);
 }
 
 void dlgDistance::zipChanged(int index)
@@ -274,14 +272,14 @@ void dlgDistance::zipChanged(int index)
     if (!*found)
         return;
     if (index == 0)
-        AddRecentZip(zip);
+        AddRecentZip(m_ctx, zip);
     label->setText(fmt::trimBlanks(location.MajorCity) + QStringLiteral(", ") + location.State);
 }
 
 void dlgDistance::lookupClicked(int index)
 {
-    ctx().state.ZipLookupTarget = index == 0 ? m_txtSource : m_txtDest;
-    frmMain* main = mainWindow();
+    m_ctx.ZipLookupTarget = index == 0 ? m_txtSource : m_txtDest;
+    frmMain* main = m_ctx.mainWindow;
     if (!main)
         return;
     QWidget* finder = main->findChildWindow(QStringLiteral("frmZipFind"));
@@ -335,9 +333,9 @@ std::optional<int> dlgDistance::listWithinRadius(double radius)
         m_lblDistance->clear();
         m_lblTotRadius->clear();
         if (n)
-            data::ShowNoInfoMessage(messages());
+            data::ShowNoInfoMessage(m_ctx.messages);
         else if (n.error().number == 6)
-            ShowMessage(QStringLiteral("The search radius is too large."), 1);
+            m_ctx.messages.showMessage(QStringLiteral("The search radius is too large."), 1);
         else
             showError(n.error().number, n.error().description);
         return std::nullopt;
@@ -354,7 +352,7 @@ void dlgDistance::showPairDistance()
     double distance = 0.0;
     if (!m_txtDest->text().isEmpty()) {
         if (fmt::trimBlanks(m_txtSource->text()).isEmpty() || fmt::trimBlanks(m_txtDest->text()).isEmpty()) {
-            ShowMessage(QStringLiteral("Please select two valid zip codes before performing distance calculations"), 1);
+            m_ctx.messages.showMessage(QStringLiteral("Please select two valid zip codes before performing distance calculations"), 1);
         } else if (allCoordinates) {
             distance = geo::calcDistance(m_source.Latitude, m_source.Longitude, m_dest.Latitude, m_dest.Longitude);
             if (distance == 0.0) {
@@ -362,7 +360,7 @@ void dlgDistance::showPairDistance()
                 m_lblDirection->setText(QStringLiteral("0\u00B0"));
             }
         } else {
-            ShowMessage(QStringLiteral("No coordinates on file for zip code ") +
+            m_ctx.messages.showMessage(QStringLiteral("No coordinates on file for zip code ") +
                             (hasCoordinates(m_source) ? m_dest.ZipCode : m_source.ZipCode),
                         1);
         }
@@ -383,7 +381,7 @@ void dlgDistance::showPairDistance()
 
 void dlgDistance::exportClicked()
 {
-    FileDialogService& dialog = fileDialog();
+    FileDialogService& dialog = m_ctx.files;
     dialog.DialogTitle = QStringLiteral("vellZip Manager - Select Export File");
     dialog.Filter = QStringLiteral("Text Files (*.csv; *.txt)|*.csv; *.txt");
     dialog.FileName.clear();
@@ -397,7 +395,7 @@ void dlgDistance::exportClicked()
         return;
 
     if (FileExists(fileName) &&
-        ShowMessage(QStringLiteral("Overwrite Existing File?"), 5) != msganswer::Ok)
+        m_ctx.messages.showMessage(QStringLiteral("Overwrite Existing File?"), 5) != msganswer::Ok)
         return;
 
     QStringList entries;
@@ -411,8 +409,8 @@ void dlgDistance::exportClicked()
     const data::DatabasePtr db = m_db;
     const QPointer<dlgDistance> self(this);
     geo::RadiusExport job(*db, m_listSource, std::move(entries));
-    job.setProgress([](const QString& text) {
-        if (frmMain* main = mainWindow())
+    job.setProgress([&context = m_ctx](const QString& text) {
+        if (frmMain* main = context.mainWindow)
             main->setResultsText(text);
         // Lets the status text show and Esc reach the key filter.
         QCoreApplication::processEvents();
@@ -424,7 +422,7 @@ void dlgDistance::exportClicked()
         setControlsEnabled(false);
         m_runningExport = &job;
         qApp->installEventFilter(this);
-        done = job.run(fileName, messages());
+        done = job.run(fileName, m_ctx.messages);
         if (!self)
             return;
         qApp->removeEventFilter(this);
@@ -432,7 +430,7 @@ void dlgDistance::exportClicked()
         setControlsEnabled(true);
     }
     if (done)
-        ShowMessage(QStringLiteral("Export completed successfully"), 1);
+        m_ctx.messages.showMessage(QStringLiteral("Export completed successfully"), 1);
 }
 
 bool dlgDistance::eventFilter(QObject* watched, QEvent* event)
@@ -448,7 +446,7 @@ bool dlgDistance::eventFilter(QObject* watched, QEvent* event)
                                key->nativeVirtualKey() == kX11Break || key->key() == Qt::Key_Cancel;
         // Disabling the controls may push the focus out of this window, e.g. into the ZIP bar.
         auto* target = qobject_cast<QWidget*>(watched);
-        const frmMain* main = mainWindow();
+        const frmMain* main = m_ctx.mainWindow;
         const bool ours = (target && (target == this || isAncestorOf(target) || target->isAncestorOf(this))) ||
                           (main && main->activeChild() == this);
         if (cancelKey && ours) {
@@ -507,6 +505,9 @@ void dlgDistance::drawCourse(double bearing)
     m_dPic->setPixmap(picture);
 }
 
-} // namespace vz::gui
+QWidget* dlgDistance::create(AppContext& context, const QVariantMap&)
+{
+    return new dlgDistance(context);
+}
 
-VZ_REGISTER_WINDOW(dlgDistance, [](const QVariantMap&) -> QWidget* { return new vz::gui::dlgDistance; })
+} // namespace vz::gui

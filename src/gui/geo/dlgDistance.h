@@ -20,13 +20,17 @@ class RadiusExport;
 
 namespace vz::gui {
 
+struct AppContext;
+
 /// The distance calculator: distance and bearing between two ZIP codes, the ZIP codes within a
 /// radius of the first, and the export of that list to a text file.
 class dlgDistance : public QWidget, public EditCommands
 {
     Q_OBJECT
 public:
-    explicit dlgDistance(QWidget* parent = nullptr);
+    explicit dlgDistance(AppContext& context, QWidget* parent = nullptr);
+    /// The registered factory: a new window from its opening arguments.
+    static QWidget* create(AppContext& context, const QVariantMap& args);
     ~dlgDistance() override;
 
 
@@ -36,6 +40,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    AppContext& m_ctx;
     void buildUi();
     void zipChanged(int index);
     void lookupClicked(int index);

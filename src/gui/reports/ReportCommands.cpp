@@ -1,8 +1,9 @@
+#include "gui/reports/ReportCommands.h"
+
 #include "gui/app/AppContext.h"
 #include "gui/app/AppRoutines.h"
 #include "gui/app/BusyCursor.h"
 #include "gui/app/MessageService.h"
-#include "gui/app/WindowRegistry.h"
 #include "gui/app/frmMain.h"
 #include "core/reports/ReportGenerator.h"
 
@@ -11,12 +12,9 @@
 #include <optional>
 
 namespace vz::gui {
-namespace {
 
-/// Fills a template for a ZIP code and shows the report in a new report browser.
-void generateReportCommand(const QVariantMap& args)
+void generateReportCommand(AppContext& c, const QVariantMap& args)
 {
-    AppContext& c = ctx();
     reports::ReportRequest request;
     request.zip = args.value(QStringLiteral("zip")).toString();
     request.templateName = args.value(QStringLiteral("template")).toString();
@@ -26,16 +24,14 @@ void generateReportCommand(const QVariantMap& args)
 
     // Hold the connection for the length of the report, even if it is replaced meanwhile.
     const data::DatabasePtr db = c.connections.ZipDB;
-    const reports::ReportOutcome out = reports::GenerateReport(request, db.get(), c.state.Catalog, messages());
+    const reports::ReportOutcome out = reports::GenerateReport(request, db.get(), c.state.Catalog, c.messages);
     busy.reset();
     if (out.kind != reports::ReportOutcome::Written)
         return;
-    frmMain* m = mainWindow();
+    frmMain* m = c.mainWindow;
     if (!m || !m->openChild(QStringLiteral("frmRptBrowser"), {{QStringLiteral("StartingAddress"), out.filePath}}))
         QFile::remove(out.filePath);
 }
 
-} // namespace
 } // namespace vz::gui
 
-VZ_REGISTER_COMMAND(GenerateReport, vz::gui::generateReportCommand)

@@ -10,7 +10,7 @@
 
 namespace vz::gui {
 
-frmBuilding::frmBuilding(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint)
+frmBuilding::frmBuilding(AppContext& context, QWidget* parent) : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint), m_ctx(context)
 {
     setObjectName(QStringLiteral("frmBuilding"));
     setWindowTitle(QStringLiteral("vellZip Manager"));
@@ -40,7 +40,7 @@ void frmBuilding::showEvent(QShowEvent* event)
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     // A missing or unreadable animation only leaves the picture empty.
-    m_movie = new QMovie(ctx().appFolder + QStringLiteral("Graphics/038187IL.gif"), QByteArray(), this);
+    m_movie = new QMovie(m_ctx.appFolder + QStringLiteral("Graphics/038187IL.gif"), QByteArray(), this);
     if (m_movie->isValid()) {
         m_animation->setMovie(m_movie);
         m_movie->start();

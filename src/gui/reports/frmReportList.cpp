@@ -4,7 +4,6 @@
 #include "gui/app/AppRoutines.h"
 #include "gui/app/MessageService.h"
 #include "gui/app/WindowPosition.h"
-#include "gui/app/WindowRegistry.h"
 #include "gui/app/frmMain.h"
 #include "core/reports/ReportCatalog.h"
 
@@ -30,7 +29,7 @@ int twips(QWidget* w, int value)
 
 } // namespace
 
-frmReportList::frmReportList(QWidget* parent) : QWidget(parent)
+frmReportList::frmReportList(AppContext& context, QWidget* parent) : QWidget(parent), m_ctx(context)
 {
     setObjectName(QStringLiteral("frmReportList"));
     setWindowTitle(QStringLiteral("vellZip Manager - Report List"));
@@ -79,45 +78,45 @@ frmReportList::frmReportList(QWidget* parent) : QWidget(parent)
     connect(m_cancel, &QPushButton::clicked, this, &frmReportList::closeWindow);
     connect(m_cmdLookup, &QPushButton::clicked, this, &frmReportList::lookupClicked);
 
-    m_txtZip->setText(ctx().state.CurrentZip);
+    m_txtZip->setText(m_ctx.state.CurrentZip);
     loadReports();
 }
 
 void frmReportList::loadReports()
 {
     m_list->clear();
-    for (const reports::ReportListEntry& entry : reports::buildReportList(ctx().appFolder))
+    for (const reports::ReportListEntry& entry : reports::buildReportList(m_ctx.appFolder))
         new QTreeWidgetItem(m_list, {entry.name, entry.type, entry.title});
 }
 
 void frmReportList::okClicked()
 {
     if (m_txtZip->text().isEmpty()) {
-        ShowMessage(QStringLiteral("Please Select a Zip Code before producing a report."), 2);
+        m_ctx.messages.showMessage(QStringLiteral("Please Select a Zip Code before producing a report."), 2);
         m_txtZip->setFocus();
         return;
     }
     QTreeWidgetItem* row = m_list->currentItem();
     if (!row || !row->isSelected()) {
-        ShowMessage(QStringLiteral("Please Select a Report to produce."), 2);
+        m_ctx.messages.showMessage(QStringLiteral("Please Select a Report to produce."), 2);
         m_list->setFocus();
         return;
     }
     const QString name = row->text(0);
     if (row->text(1) != u"Std") {
-        runCommand(QStringLiteral("GenerateReport"), {{QStringLiteral("zip"), m_txtZip->text()},
+        m_ctx.windows.run(m_ctx, QStringLiteral("GenerateReport"), {{QStringLiteral("zip"), m_txtZip->text()},
                                                       {QStringLiteral("template"), name + QStringLiteral(".htm")}});
         return;
     }
-    if (frmMain* m = mainWindow())
+    if (frmMain* m = m_ctx.mainWindow)
         m->openChild(QStringLiteral("frmRptViewer"),
-                     {{QStringLiteral("ReportFile"), ctx().appFolder + QStringLiteral("Reports/") + name}});
+                     {{QStringLiteral("ReportFile"), m_ctx.appFolder + QStringLiteral("Reports/") + name}});
 }
 
 void frmReportList::lookupClicked()
 {
-    ctx().state.ZipLookupTarget = m_txtZip;
-    if (frmMain* m = mainWindow())
+    m_ctx.ZipLookupTarget = m_txtZip;
+    if (frmMain* m = m_ctx.mainWindow)
         m->openChild(QStringLiteral("frmZipFind"));
 }
 
@@ -145,7 +144,7 @@ void frmReportList::showEvent(QShowEvent* event)
     auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
     if (!m_positioned && frame) {
         m_positioned = true;
-        RestoreWindowPosition(this);
+        RestoreWindowPosition(m_ctx, this);
     } else if (frame && m_frameGeometry.isValid()) {
         frame->setGeometry(m_frameGeometry);
         m_frameGeometry = {};
@@ -154,22 +153,23 @@ void frmReportList::showEvent(QShowEvent* event)
 
 void frmReportList::closeEvent(QCloseEvent* event)
 {
-    SaveWindowPosition(this);
-    if (ctx().state.ZipLookupTarget == m_txtZip)
-        ctx().state.ZipLookupTarget = nullptr;
+    SaveWindowPosition(m_ctx, this);
+    if (m_ctx.ZipLookupTarget == m_txtZip)
+        m_ctx.ZipLookupTarget = nullptr;
     QWidget::closeEvent(event);
 }
 
-} // namespace vz::gui
-
-VZ_REGISTER_WINDOW(frmReportList, [](const QVariantMap&) -> QWidget* {
+QWidget* frmReportList::create(AppContext& context, const QVariantMap&)
+{
     // One shared instance: an open list is handed back, out of its old frame, to be shown again.
-    if (vz::gui::frmMain* m = vz::gui::mainWindow()) {
-        if (auto* open = qobject_cast<vz::gui::frmReportList*>(m->findChildWindow(QStringLiteral("frmReportList")))) {
+    if (frmMain* m = context.mainWindow) {
+        if (auto* open = qobject_cast<frmReportList*>(m->findChildWindow(QStringLiteral("frmReportList")))) {
             open->leaveFrame();
             open->loadReports();
             return open;
         }
     }
-    return new vz::gui::frmReportList;
-})
+    return new frmReportList(context);
+}
+
+} // namespace vz::gui

@@ -9,13 +9,17 @@ class QTreeWidget;
 
 namespace vz::gui {
 
+struct AppContext;
+
 /// The report list: standard reports (report definitions) and custom reports (templates), one
 /// of which the user produces for the ZIP code in txtZip. One shared instance.
 class frmReportList : public QWidget
 {
     Q_OBJECT
 public:
-    explicit frmReportList(QWidget* parent = nullptr);
+    explicit frmReportList(AppContext& context, QWidget* parent = nullptr);
+    /// The registered factory: a new window from its opening arguments.
+    static QWidget* create(AppContext& context, const QVariantMap& args);
 
     /// Reads both catalogue lists again and fills the list.
     void loadReports();
@@ -32,6 +36,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    AppContext& m_ctx;
     void lookupClicked();
     void closeWindow();
 

@@ -4,7 +4,6 @@
 #include "gui/app/AppContext.h"
 #include "gui/app/FileDialogService.h"
 #include "gui/app/WindowPosition.h"
-#include "gui/app/WindowRegistry.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -25,7 +24,7 @@
 
 namespace vz::gui {
 
-frmRptBrowser::frmRptBrowser(QWidget* parent) : QWidget(parent)
+frmRptBrowser::frmRptBrowser(AppContext& context, QWidget* parent) : QWidget(parent), m_ctx(context)
 {
     setObjectName(QStringLiteral("frmRptBrowser"));
     setWindowTitle(QStringLiteral("vellZip Manager - Report Viewer"));
@@ -96,7 +95,7 @@ void frmRptBrowser::showEvent(QShowEvent* event)
     if (m_opened)
         return;
     m_opened = true;
-    RestoreWindowPosition(this);
+    RestoreWindowPosition(m_ctx, this);
     if (!m_startingAddress.isEmpty()) {
         startBusyTimer();
         goHome();
@@ -105,7 +104,7 @@ void frmRptBrowser::showEvent(QShowEvent* event)
 
 void frmRptBrowser::closeEvent(QCloseEvent* event)
 {
-    SaveWindowPosition(this);
+    SaveWindowPosition(m_ctx, this);
     removeReportFile();
     QWidget::closeEvent(event);
 }
@@ -206,7 +205,7 @@ bool frmRptBrowser::fSave(const QString& fileName)
 {
     QString name = fileName;
     if (name.isEmpty()) {
-        FileDialogService& dialog = fileDialog();
+        FileDialogService& dialog = m_ctx.files;
         dialog.DialogTitle = QStringLiteral("Save As");
         dialog.Filter = QStringLiteral("HTML Files (*.htm)|*.htm;*.html|All Files (*.*)|*.*");
         dialog.DefaultExt = QStringLiteral("htm");
@@ -225,10 +224,11 @@ bool frmRptBrowser::fGetFilter(QString& filter)
     return true;
 }
 
-} // namespace vz::gui
-
-VZ_REGISTER_WINDOW(frmRptBrowser, [](const QVariantMap& args) -> QWidget* {
-    auto* w = new vz::gui::frmRptBrowser;
+QWidget* frmRptBrowser::create(AppContext& context, const QVariantMap& args)
+{
+    auto* w = new frmRptBrowser(context);
     w->setStartingAddress(args.value(QStringLiteral("StartingAddress")).toString());
     return w;
-})
+}
+
+} // namespace vz::gui

@@ -13,6 +13,8 @@ class QWebEngineView;
 
 namespace vz::gui {
 
+struct AppContext;
+
 /// Shows one generated HTML report (or any page) in a web view. The file named by
 /// StartingAddress is deleted when the window closes: a report lives as long as its window.
 class frmRptBrowser : public QWidget, public ChildCommands
@@ -20,7 +22,9 @@ class frmRptBrowser : public QWidget, public ChildCommands
     Q_OBJECT
     Q_PROPERTY(QString StartingAddress READ StartingAddress WRITE setStartingAddress)
 public:
-    explicit frmRptBrowser(QWidget* parent = nullptr);
+    explicit frmRptBrowser(AppContext& context, QWidget* parent = nullptr);
+    /// The registered factory: a new window from its opening arguments.
+    static QWidget* create(AppContext& context, const QVariantMap& args);
     ~frmRptBrowser() override;
 
     QString StartingAddress() const { return m_startingAddress; }
@@ -43,6 +47,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    AppContext& m_ctx;
     void toolClicked(QAction* action);
     /// Shows StartingAddress.
     void goHome();

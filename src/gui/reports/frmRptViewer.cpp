@@ -9,7 +9,6 @@
 #include "gui/app/BusyCursor.h"
 #include "gui/app/MessageService.h"
 #include "gui/app/WindowPosition.h"
-#include "gui/app/WindowRegistry.h"
 #include "gui/app/frmMain.h"
 #include "core/data/RecordSet.h"
 #include "core/data/ZipLookup.h"
@@ -36,7 +35,7 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 }
 
-frmRptViewer::frmRptViewer(QWidget* parent) : QWidget(parent)
+frmRptViewer::frmRptViewer(AppContext& context, QWidget* parent) : QWidget(parent), m_ctx(context)
 {
     setObjectName(QStringLiteral("frmRptViewer"));
     setWindowTitle(QStringLiteral("vellZip Manager Report Viewer"));
@@ -103,7 +102,7 @@ void frmRptViewer::showEvent(QShowEvent* event)
     if (m_activated)
         return;
     m_activated = true;
-    RestoreWindowPosition(this);
+    RestoreWindowPosition(m_ctx, this);
     // Once the window is up, so that the state window opens over it.
     QTimer::singleShot(0, this, &frmRptViewer::firstActivation);
 }
@@ -111,7 +110,7 @@ void frmRptViewer::showEvent(QShowEvent* event)
 void frmRptViewer::firstActivation()
 {
     {
-        frmRptWiz wiz(mainWindow() ? static_cast<QWidget*>(mainWindow()) : this);
+        frmRptWiz wiz(m_ctx, m_ctx.mainWindow ? static_cast<QWidget*>(m_ctx.mainWindow) : this);
         wiz.frm = this;
         if (!wiz.loadStates()) {
             closeWindow();
@@ -137,25 +136,25 @@ bool frmRptViewer::openReport()
     BusyCursor busy;
     auto def = reports::loadReportDefinition(m_reportName);
     if (!def) {
-        messages().restoreCursor();
-        ShowMessage(QStringLiteral("The report ") + m_reportName + QStringLiteral(" cannot be opened.") + kCrLf +
+        m_ctx.messages.restoreCursor();
+        m_ctx.messages.showMessage(QStringLiteral("The report ") + m_reportName + QStringLiteral(" cannot be opened.") + kCrLf +
                         def.error().description,
                     2);
         return false;
     }
     m_def = std::move(*def);
-    const data::DatabasePtr db = ctx().connections.ZipDB;
+    const data::DatabasePtr db = m_ctx.connections.ZipDB;
     if (!db) {
-        messages().restoreCursor();
-        ShowMessage(QStringLiteral("The ZIP code database is not open."), 2);
+        m_ctx.messages.restoreCursor();
+        m_ctx.messages.showMessage(QStringLiteral("The ZIP code database is not open."), 2);
         return false;
     }
     m_tables.clear();
     for (const QString& table : m_def.tables) {
         auto rows = db->query(QStringLiteral("Select * From ") + data::SqlBracket(table));
         if (!rows) {
-            messages().restoreCursor();
-            ShowMessage(QStringLiteral("The report ") + m_reportName +
+            m_ctx.messages.restoreCursor();
+            m_ctx.messages.showMessage(QStringLiteral("The report ") + m_reportName +
                             QStringLiteral(" cannot be produced: the table ") + table +
                             QStringLiteral(" cannot be read.") + kCrLf + rows.error().description,
                         2);
@@ -179,9 +178,9 @@ bool frmRptViewer::openReport()
 void frmRptViewer::viewReport()
 {
     std::optional<BusyCursor> busy(std::in_place);
-    if (frmMain* m = mainWindow())
+    if (frmMain* m = m_ctx.mainWindow)
         m->setResultsText(QStringLiteral("Working..."));
-    m_building = new frmBuilding(mainWindow());
+    m_building = new frmBuilding(m_ctx, m_ctx.mainWindow);
     m_building->show();
     while (m_building && !m_building->bfrmBuildingLoaded)
         QCoreApplication::processEvents();
@@ -194,7 +193,7 @@ void frmRptViewer::viewReport()
     busy.reset();
     if (!rows) {
         viewingFinished();
-        ShowMessage(QStringLiteral("The report ") + m_reportName + QStringLiteral(" cannot be produced.") + kCrLf +
+        m_ctx.messages.showMessage(QStringLiteral("The report ") + m_reportName + QStringLiteral(" cannot be produced.") + kCrLf +
                         rows.error().description,
                     2);
         return;
@@ -213,7 +212,7 @@ void frmRptViewer::viewingFinished()
     if (m_building)
         m_building->close();
     delete m_building;
-    if (frmMain* m = mainWindow())
+    if (frmMain* m = m_ctx.mainWindow)
         m->setResultsText(QString());
 }
 
@@ -231,7 +230,7 @@ bool frmRptViewer::fPrint()
     if (!m_viewed)
         return true;
     QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, mainWindow() ? static_cast<QWidget*>(mainWindow()) : this);
+    QPrintDialog dialog(&printer, m_ctx.mainWindow ? static_cast<QWidget*>(m_ctx.mainWindow) : this);
     dialog.setWindowTitle(QStringLiteral("Print Report"));
     dialog.setMinMax(1, static_cast<int>(m_doc.pages.size()));
     if (!execPrintDialog(dialog))
@@ -253,16 +252,17 @@ void frmRptViewer::closeEvent(QCloseEvent* event)
 {
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
-    SaveWindowPosition(this);
+    SaveWindowPosition(m_ctx, this);
     if (m_building)
         m_building->close();
     QWidget::closeEvent(event);
 }
 
-} // namespace vz::gui
-
-VZ_REGISTER_WINDOW(frmRptViewer, [](const QVariantMap& args) -> QWidget* {
-    auto* w = new vz::gui::frmRptViewer;
+QWidget* frmRptViewer::create(AppContext& context, const QVariantMap& args)
+{
+    auto* w = new frmRptViewer(context);
     w->setReportName(args.value(QStringLiteral("ReportFile")).toString());
     return w;
-})
+}
+
+} // namespace vz::gui

@@ -12,6 +12,8 @@ class QScrollArea;
 
 namespace vz::gui {
 
+struct AppContext;
+
 class frmBuilding;
 
 /// Shows a standard report: on its first activation it asks for the states (frmRptWiz), reads
@@ -23,7 +25,9 @@ class frmRptViewer : public QWidget, public ChildCommands
     Q_PROPERTY(QString ReportName READ ReportName WRITE setReportName)
     Q_PROPERTY(QString frmRptViewerStateList MEMBER m_stateList)
 public:
-    explicit frmRptViewer(QWidget* parent = nullptr);
+    explicit frmRptViewer(AppContext& context, QWidget* parent = nullptr);
+    /// The registered factory: a new window from its opening arguments.
+    static QWidget* create(AppContext& context, const QVariantMap& args);
     ~frmRptViewer() override;
 
     QString ReportName() const { return m_reportName; }
@@ -46,6 +50,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    AppContext& m_ctx;
     void firstActivation();
     bool openReport();
     void viewReport();

@@ -15,7 +15,7 @@
 
 namespace vz::gui {
 
-frmRptWiz::frmRptWiz(QWidget* parent) : QDialog(parent)
+frmRptWiz::frmRptWiz(AppContext& context, QWidget* parent) : QDialog(parent), m_ctx(context)
 {
     setObjectName(QStringLiteral("frmRptWiz"));
     setWindowTitle(QStringLiteral("vellZip Manager - Report Wizard"));
@@ -70,15 +70,15 @@ frmRptWiz::frmRptWiz(QWidget* parent) : QDialog(parent)
 
 bool frmRptWiz::loadStates()
 {
-    const data::DatabasePtr db = ctx().connections.ZipDB;
+    const data::DatabasePtr db = m_ctx.connections.ZipDB;
     if (!db) {
-        ShowMessage(QStringLiteral("The ZIP code database is not open."), 2);
+        m_ctx.messages.showMessage(QStringLiteral("The ZIP code database is not open."), 2);
         return false;
     }
     auto rows = db->query(QStringLiteral("Select * from State Where St > ") + data::SqlQuote(QStringLiteral(" ")) +
                           QStringLiteral(" Order By St"));
     if (!rows) {
-        ShowMessage(QStringLiteral("Database Error ") + QString::number(rows.error().number) + QStringLiteral("\r\n") +
+        m_ctx.messages.showMessage(QStringLiteral("Database Error ") + QString::number(rows.error().number) + QStringLiteral("\r\n") +
                         rows.error().description,
                     2);
         return false;
@@ -136,7 +136,7 @@ void frmRptWiz::accept()
     for (int i = 0; i < m_list2->count(); ++i)
         included << m_list2->item(i)->text();
     report(reports::buildStateList(available, included));
-    SaveWindowPosition(this);
+    SaveWindowPosition(m_ctx, this);
     QDialog::accept();
 }
 
@@ -144,7 +144,7 @@ void frmRptWiz::reject()
 {
     // Closing the window any other way than OK counts as Cancel.
     report(QStringLiteral("Cancel"));
-    SaveWindowPosition(this);
+    SaveWindowPosition(m_ctx, this);
     QDialog::reject();
 }
 
@@ -153,7 +153,7 @@ void frmRptWiz::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (!m_positioned) {
         m_positioned = true;
-        RestoreWindowPosition(this);
+        RestoreWindowPosition(m_ctx, this);
     }
 }
 

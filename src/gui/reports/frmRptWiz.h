@@ -8,6 +8,8 @@ class QPushButton;
 
 namespace vz::gui {
 
+struct AppContext;
+
 /// State selection for a standard report: the user moves states from List1 (available) to List2
 /// (included). OK writes the state list ("['CA', 'NV']", or empty for no limit) into the
 /// viewer's frmRptViewerStateList property; Cancel writes "Cancel".
@@ -15,7 +17,7 @@ class frmRptWiz : public QDialog
 {
     Q_OBJECT
 public:
-    explicit frmRptWiz(QWidget* parent = nullptr);
+    explicit frmRptWiz(AppContext& context, QWidget* parent = nullptr);
 
     /// The viewer to report to.
     QPointer<QObject> frm;
@@ -33,6 +35,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    AppContext& m_ctx;
     static void moveEntries(QListWidget* from, QListWidget* to, bool selectedOnly);
     void report(const QString& stateList);
 

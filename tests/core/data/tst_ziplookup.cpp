@@ -272,10 +272,12 @@ void TestZipLookup::noInfoMessage()
     QCOMPARE(sink.boxes[0].text, QStringLiteral("There is no information on file for this Zip Code."));
     QCOMPARE(sink.boxes[0].style, msgstyle::Information);
 
-    setSupportAddress(QStringLiteral("file:///help/support.html"));
-    QVERIFY(dbErrorText(-1, QStringLiteral("x"), QStringLiteral("p")).endsWith(QStringLiteral("file:///help/support.html")));
-    setSupportAddress(QStringLiteral("  "));
-    QCOMPARE(supportAddress(), kSupportAddress);
+    // The advice names the address the sink was given, and the maker's page again for a blank one.
+    sink.setSupportAddress(QStringLiteral("file:///help/support.html"));
+    ShowDbError(sink, -1, QStringLiteral("x"), QStringLiteral("p"), QString(), msgstyle::Critical);
+    QVERIFY(sink.boxes.last().text.endsWith(QStringLiteral("file:///help/support.html")));
+    sink.setSupportAddress(QStringLiteral("  "));
+    QCOMPARE(sink.supportAddress(), kSupportAddress);
 }
 
 void TestZipLookup::defaultDataLookup()

@@ -1,3 +1,4 @@
+#include "GuiTestSupport.h"
 #include "TestEnv.h"
 
 #include "core/app/AppFolder.h"
@@ -27,8 +28,7 @@ private slots:
     {
         TestEnv env;
         QVERIFY2(!TestEnv::defaultDataDir().isEmpty(), "default data not built");
-        gui::ctx().appFolder = app::applicationFolder();
-        QVERIFY(app::layOutApplicationFolder(gui::ctx().appFolder, gui::settings()));
+        QVERIFY(app::layOutApplicationFolder(gui::ctx().locations, gui::settings()));
         app::vellRegMgr reg(gui::settings());
         QVERIFY(reg.SetValue("Threshold", app::SettingsStore::RegSz, app::ScrambleText("x")));
         gui::messages().setRecording(true);

@@ -1,3 +1,4 @@
+#include "GuiTestSupport.h"
 #include "TestEnv.h"
 #include "gui/app/AppContext.h"
 #include "gui/app/AppRoutines.h"
@@ -993,7 +994,7 @@ void TestMainWindow::helpWithoutHelpFile()
 
 void TestMainWindow::aboutBox()
 {
-    frmAbout about(main());
+    frmAbout about(ctx(), main());
     QCOMPARE(about.findChild<QLabel*>(QStringLiteral("lblVersion"))->text(), QStringLiteral("Version 1.6.0"));
     QCOMPARE(about.findChild<QLabel*>(QStringLiteral("lblTitle"))->text(), QStringLiteral("vellZip Manager"));
     QVERIFY(!about.findChild<QLabel*>(QStringLiteral("lblDescription"))->text().isEmpty());

@@ -126,7 +126,7 @@ void TestFinder::init()
 {
     gui::messages().clearShown();
     m_reports.clear();
-    gui::ctx().state.ZipLookupTarget = nullptr;
+    gui::ctx().ZipLookupTarget = nullptr;
     gui::ctx().state.DefaultZipAction = "details.htm";
 }
 
@@ -368,7 +368,7 @@ void TestFinder::pickFillsLookupTarget()
 {
     QLineEdit target;
     target.setObjectName("txtSourceZip");
-    gui::ctx().state.ZipLookupTarget = &target;
+    gui::ctx().ZipLookupTarget = &target;
     QVERIFY(openFinder("carson city, nv"));
     grid()->setCurrentIndex(grid()->model()->index(0, 0));
     const QString zip = cell(grid(), 0, "ZipCode");
@@ -376,7 +376,7 @@ void TestFinder::pickFillsLookupTarget()
     QCoreApplication::processEvents();
     QCOMPARE(target.text(), zip);
     QCOMPARE(gui::ctx().state.CurrentZip, zip);
-    QVERIFY(gui::ctx().state.ZipLookupTarget == nullptr);
+    QVERIFY(gui::ctx().ZipLookupTarget == nullptr);
     QVERIFY(m_reports.isEmpty());
     QVERIFY(!gui::mainWindow()->findChildWindow("frmZipFind"));
 }
@@ -385,7 +385,7 @@ void TestFinder::pickRunsDefaultAction()
 {
     // A lookup target that no longer exists is not used.
     auto* gone = new QLineEdit;
-    gui::ctx().state.ZipLookupTarget = gone;
+    gui::ctx().ZipLookupTarget = gone;
     delete gone;
     QVERIFY(openFinder("8950"));
     const QModelIndex second = grid()->model()->index(1, 2);

@@ -347,7 +347,7 @@ void TestDistance::lookupThroughFinder()
 {
     QVERIFY(openWindow());
     QTest::mouseClick(child<QPushButton>("cmdLookup_1"), Qt::LeftButton);
-    QCOMPARE(gui::ctx().state.ZipLookupTarget, child<QLineEdit>("txtDest"));
+    QCOMPARE(gui::ctx().ZipLookupTarget, child<QLineEdit>("txtDest"));
     QWidget* finder = gui::mainWindow()->findChildWindow("frmZipFind");
     QVERIFY(finder);
 

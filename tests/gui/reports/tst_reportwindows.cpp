@@ -276,7 +276,7 @@ void TestReportWindows::browserPrintsAndSaves()
 
 void TestReportWindows::waitWindow()
 {
-    gui::frmBuilding building;
+    gui::frmBuilding building(gui::ctx());
     building.show();
     QVERIFY(building.bfrmBuildingLoaded);
     QCOMPARE(building.findChild<QLabel*>("Label1")->text(), QString("working...\r\nPlease Stand By"));
@@ -319,7 +319,7 @@ void TestReportWindows::reportListMessagesAndProduction()
 
     // The finder fills txtZip when a code is picked there.
     QTest::mouseClick(list->findChild<QPushButton*>("cmdLookup"), Qt::LeftButton);
-    QCOMPARE(gui::ctx().state.ZipLookupTarget, static_cast<QObject*>(zip));
+    QCOMPARE(gui::ctx().ZipLookupTarget, static_cast<QObject*>(zip));
     QVERIFY(gui::mainWindow()->findChildWindow("frmZipFind"));
 
     // One shared instance.

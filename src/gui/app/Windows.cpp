@@ -1,0 +1,26 @@
+#include "gui/app/WindowRegistry.h"
+
+#include "gui/data/frmDatabase.h"
+#include "gui/data/frmZipFind.h"
+#include "gui/geo/dlgDistance.h"
+#include "gui/reports/ReportCommands.h"
+#include "gui/reports/frmReportList.h"
+#include "gui/reports/frmRptBrowser.h"
+#include "gui/reports/frmRptViewer.h"
+
+namespace vz::gui {
+
+// The one place that knows every window: a window built but not listed here cannot be opened,
+// and a window listed here but not built does not link.
+void registerWindows(WindowRegistry& registry)
+{
+    registry.addWindow(QStringLiteral("frmZipFind"), &frmZipFind::create);
+    registry.addWindow(QStringLiteral("frmDatabase"), &frmDatabase::create);
+    registry.addWindow(QStringLiteral("dlgDistance"), &dlgDistance::create);
+    registry.addWindow(QStringLiteral("frmReportList"), &frmReportList::create);
+    registry.addWindow(QStringLiteral("frmRptBrowser"), &frmRptBrowser::create);
+    registry.addWindow(QStringLiteral("frmRptViewer"), &frmRptViewer::create);
+    registry.addCommand(QStringLiteral("GenerateReport"), &generateReportCommand);
+}
+
+} // namespace vz::gui
