@@ -97,11 +97,15 @@ bool runCommand(const QString& name, const QVariantMap& args)
 void registerWindow(const QString& name, std::function<QWidget*(const QVariantMap& args)> factory)
 {
     ctx().windows.addWindow(name, [factory](AppContext&, const QVariantMap& args) { return factory(args); });
+    if (frmMain* m = mainWindow())
+        m->refreshCommandAvailability();
 }
 
 void registerCommand(const QString& name, std::function<void(const QVariantMap& args)> handler)
 {
     ctx().windows.addCommand(name, [handler](AppContext&, const QVariantMap& args) { handler(args); });
+    if (frmMain* m = mainWindow())
+        m->refreshCommandAvailability();
 }
 
 } // namespace vz::gui

@@ -107,38 +107,35 @@ void frmMain::setToolbarCaptions(bool on)
 
 void frmMain::toolbarButtonClick(const QString& key)
 {
-    // Every failure of a toolbar command is ignored.
-    try {
-        if (key == QStringLiteral("New"))
-            newPicture();
-        else if (key == QStringLiteral("Open"))
-            fileOpen();
-        else if (key == QStringLiteral("Save"))
-            fileSave();
-        else if (key == QStringLiteral("Print"))
-            forward([](ChildCommands& c) { return c.fPrint(); });
-        else if (key == QStringLiteral("Preview"))
-            forward([](ChildCommands& c) { return c.fPrintPreview(); });
-        else if (key == QStringLiteral("Cut"))
-            forward([](ChildCommands& c) { return c.fCut(); });
-        else if (key == QStringLiteral("Copy"))
-            forward([](ChildCommands& c) { return c.fCopy(); });
-        else if (key == QStringLiteral("Paste"))
-            forward([](ChildCommands& c) { return c.fPaste(); });
-        else if (key == QStringLiteral("Find"))
-            showZipFinder();
-        else if (key == QStringLiteral("Help"))
-            contextHelp();
-        else if (key == QStringLiteral("Sort Ascending"))
-            forward([](ChildCommands& c) { return c.fSortAsc(); });
-        else if (key == QStringLiteral("Sort Descending"))
-            forward([](ChildCommands& c) { return c.fSortDesc(); });
-        else if (key == QStringLiteral("MapPoint"))
-            mapPointMaps();
-        else if (key == QStringLiteral("Tiger"))
-            openChild(QStringLiteral("frmTigerMapper"));
-    } catch (...) {
-    }
+    // A command that fails leaves everything as it was; its window reports what it must.
+    if (key == QStringLiteral("New"))
+        newPicture();
+    else if (key == QStringLiteral("Open"))
+        fileOpen();
+    else if (key == QStringLiteral("Save"))
+        fileSave();
+    else if (key == QStringLiteral("Print"))
+        forward([](ChildCommands& c) { return c.fPrint(); });
+    else if (key == QStringLiteral("Preview"))
+        forward([](ChildCommands& c) { return c.fPrintPreview(); });
+    else if (key == QStringLiteral("Cut"))
+        forward([](ChildCommands& c) { return c.fCut(); });
+    else if (key == QStringLiteral("Copy"))
+        forward([](ChildCommands& c) { return c.fCopy(); });
+    else if (key == QStringLiteral("Paste"))
+        forward([](ChildCommands& c) { return c.fPaste(); });
+    else if (key == QStringLiteral("Find"))
+        showZipFinder();
+    else if (key == QStringLiteral("Help"))
+        contextHelp();
+    else if (key == QStringLiteral("Sort Ascending"))
+        forward([](ChildCommands& c) { return c.fSortAsc(); });
+    else if (key == QStringLiteral("Sort Descending"))
+        forward([](ChildCommands& c) { return c.fSortDesc(); });
+    else if (key == QStringLiteral("MapPoint"))
+        mapPointMaps();
+    else if (key == QStringLiteral("Tiger"))
+        openChild(QStringLiteral("frmTigerMapper"));
 }
 
 void frmMain::buildZipBar()

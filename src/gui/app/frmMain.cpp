@@ -40,6 +40,35 @@ constexpr int kHistoryLimit = 50;
 
 const QString kHelpFile = QStringLiteral("help/vellZip Manager.html");
 
+/// What each command opens or runs: it is offered when any of these is built into the program.
+/// "cmd:" names a shared command, anything else a window. The MapPoint commands are left out on
+/// purpose: without the map component they answer with the licence message.
+struct CommandNeed
+{
+    const char* action;
+    std::initializer_list<const char*> needs;
+};
+const CommandNeed kCommandNeeds[] = {
+    {"mnuFileNew", {"frmDocument"}},
+    {"tbButtonNew", {"frmDocument"}},
+    {"mnuFileOpen", {"frmExportWiz", "frmDocument"}},
+    {"tbButtonOpen", {"frmExportWiz", "frmDocument"}},
+    {"mnuFileExport", {"frmExportWiz"}},
+    {"mnuFilePageSetup", {"frmPageSetup"}},
+    {"mnuViewTiger", {"frmTigerMapper"}},
+    {"tbButtonTiger", {"frmTigerMapper"}},
+    {"mnuToolsWebBrowser", {"frmBrowser"}},
+    {"mnuToolsCompact", {"cmd:CompactDatabase"}},
+    {"mnuToolsImport", {"frmImport"}},
+    {"tbButtonHelp", {"frmBrowser"}},
+    {"mnuHelpContents", {"frmBrowser"}},
+    {"mnuHelpSearchForHelpOn", {"frmBrowser"}},
+    {"mnuHelpTechSupport", {"frmBrowser"}},
+    {"mnuHelpSupport", {"frmBrowser"}},
+    {"mnuHelpBug", {"frmBrowser"}},
+    {"mnuHelpGeoCode", {"frmBrowser"}},
+};
+
 } // namespace
 
 frmMain::frmMain(AppContext& context, QWidget* parent) : QMainWindow(parent), m_ctx(context)
@@ -90,9 +119,26 @@ frmMain::frmMain(AppContext& context, QWidget* parent) : QMainWindow(parent), m_
     buildReportsMenu();
     m_slZoom->setValue(m_slZoom->maximum() / 2);
     m_txtZoom->setText(QString::number(m_slZoom->value()));
+    refreshCommandAvailability();
 }
 
 frmMain::~frmMain() = default;
+
+void frmMain::refreshCommandAvailability()
+{
+    for (const CommandNeed& need : kCommandNeeds) {
+        auto* action = findChild<QAction*>(QString::fromLatin1(need.action));
+        if (!action)
+            continue;
+        bool offered = false;
+        for (const char* name : need.needs) {
+            const QString n = QString::fromLatin1(name);
+            offered = offered || (n.startsWith(QStringLiteral("cmd:")) ? m_ctx.windows.hasCommand(n.mid(4))
+                                                                       : m_ctx.windows.hasWindow(n));
+        }
+        action->setEnabled(offered);
+    }
+}
 
 data::DatabasePtr frmMain::ZipDB() const
 {
@@ -250,11 +296,9 @@ void frmMain::forward(const std::function<bool(ChildCommands&)>& operation)
     auto* child = dynamic_cast<ChildCommands*>(activeChild());
     if (!child)
         return;
-    // Whatever the child does with the command, a failure has no effect here.
-    try {
-        (void)operation(*child);
-    } catch (...) {
-    }
+    // Whatever the child does with the command, a failure has no effect here: the child shows
+    // its own messages.
+    (void)operation(*child);
 }
 
 void frmMain::newPicture()
@@ -273,32 +317,29 @@ void frmMain::pageSetup()
 
 void frmMain::fileOpen()
 {
-    try {
-        FileDialogService& dlg = m_ctx.files;
-        dlg.FileName.clear();
-        dlg.DialogTitle = QStringLiteral("vellZip Manager - Open");
-        dlg.DefaultExt = QStringLiteral(".exp");
-        dlg.Filter = QStringLiteral("Export Options (*.exp)|*.exp|Saved Maps (*.bmp;*.jpg)|*.bmp;*.jpg");
-        if (!dlg.ShowOpen(this))
-            return;
-        QString name = dlg.FileName;
-        if (name.isEmpty())
-            return;
-        if (name.size() <= 4)
-            name += QStringLiteral(".exp");
-        const QString ending = name.right(4);
-        const QString upper = ending.toUpper();
-        if (upper == QStringLiteral(".EXP")) {
-            if (QWidget* wizard = openChild(QStringLiteral("frmExportWiz")))
-                QMetaObject::invokeMethod(wizard, "OpenFile", Q_ARG(QString, name));
-        } else if (upper == QStringLiteral(".BMP") || upper == QStringLiteral(".JPG")) {
-            // The new viewer is the active child; a viewer that could not be made takes nothing.
-            if (auto* viewer = dynamic_cast<ChildCommands*>(openChild(QStringLiteral("frmDocument"))))
-                (void)viewer->LoadPic(name);
-        } else {
-            m_ctx.messages.showMessage(QStringLiteral("Unrecognized file type - ") + ending, 2);
-        }
-    } catch (...) {
+    FileDialogService& dlg = m_ctx.files;
+    dlg.FileName.clear();
+    dlg.DialogTitle = QStringLiteral("vellZip Manager - Open");
+    dlg.DefaultExt = QStringLiteral(".exp");
+    dlg.Filter = QStringLiteral("Export Options (*.exp)|*.exp|Saved Maps (*.bmp;*.jpg)|*.bmp;*.jpg");
+    if (!dlg.ShowOpen(this))
+        return;
+    QString name = dlg.FileName;
+    if (name.isEmpty())
+        return;
+    if (name.size() <= 4)
+        name += QStringLiteral(".exp");
+    const QString ending = name.right(4);
+    const QString upper = ending.toUpper();
+    if (upper == QStringLiteral(".EXP")) {
+        if (QWidget* wizard = openChild(QStringLiteral("frmExportWiz")))
+            QMetaObject::invokeMethod(wizard, "OpenFile", Q_ARG(QString, name));
+    } else if (upper == QStringLiteral(".BMP") || upper == QStringLiteral(".JPG")) {
+        // The new viewer is the active child; a viewer that could not be made takes nothing.
+        if (auto* viewer = dynamic_cast<ChildCommands*>(openChild(QStringLiteral("frmDocument"))))
+            (void)viewer->LoadPic(name);
+    } else {
+        m_ctx.messages.showMessage(QStringLiteral("Unrecognized file type - ") + ending, 2);
     }
 }
 
@@ -307,27 +348,24 @@ void frmMain::fileSave()
     auto* child = dynamic_cast<ChildCommands*>(activeChild());
     if (!child)
         return;
-    try {
-        QString filter;
-        if (!child->fGetFilter(filter))
-            return;
-        if (filter == QStringLiteral("*")) {
-            (void)child->fSave(QString());
-            return;
-        }
-        if (filter.isEmpty())
-            filter = QStringLiteral("All Files (*.*)|*.*");
-        FileDialogService& dlg = m_ctx.files;
-        dlg.FileName.clear();
-        dlg.DialogTitle = QStringLiteral("vellZip Manager - Save As");
-        dlg.DefaultExt = QStringLiteral(".jpg");
-        dlg.Filter = filter;
-        // The save dialog asks before an existing file is overwritten.
-        if (!dlg.ShowSave(this) || dlg.FileName.isEmpty())
-            return;
-        (void)child->fSave(dlg.FileName);
-    } catch (...) {
+    QString filter;
+    if (!child->fGetFilter(filter))
+        return;
+    if (filter == QStringLiteral("*")) {
+        (void)child->fSave(QString());
+        return;
     }
+    if (filter.isEmpty())
+        filter = QStringLiteral("All Files (*.*)|*.*");
+    FileDialogService& dlg = m_ctx.files;
+    dlg.FileName.clear();
+    dlg.DialogTitle = QStringLiteral("vellZip Manager - Save As");
+    dlg.DefaultExt = QStringLiteral(".jpg");
+    dlg.Filter = filter;
+    // The save dialog asks before an existing file is overwritten.
+    if (!dlg.ShowSave(this) || dlg.FileName.isEmpty())
+        return;
+    (void)child->fSave(dlg.FileName);
 }
 
 void frmMain::zoomChanged(int value)

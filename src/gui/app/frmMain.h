@@ -73,6 +73,11 @@ public:
     /// The ZIP bar search (CmdFind, Edit > Find Zip Code).
     void FindZipCode();
 
+    /// Enables each menu item and toolbar button whose window or shared command is built into the
+    /// program and disables the others, tool tips kept. Runs at construction; run it again after
+    /// the registry changes.
+    void refreshCommandAvailability();
+
     /// A toolbar click by button key; an unknown key does nothing.
     void toolbarButtonClick(const QString& key);
 

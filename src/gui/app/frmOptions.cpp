@@ -27,6 +27,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace vz::gui {
 namespace {
 
@@ -235,16 +237,38 @@ bool frmOptions::Apply()
         return false;
     }
     app::vellRegMgr reg(m_ctx.store);
-    reg.SetValue(QStringLiteral("Threshold"), app::SettingsStore::RegSz,
-                 app::ScrambleText(m_password->text().isEmpty() ? app::kNoPasswordSentinel : m_password->text()));
+    // A write the store refuses ends Apply at once with a message: the window stays open with
+    // what the user typed, and nothing after the failed value is written or applied. A blank
+    // text is never written, by design, and is no failure.
+    auto write = [&](const QString& name, qint32 type, const QVariant& value) {
+        if (reg.SetValue(name, type, value))
+            return true;
+        if (value.typeId() == QMetaType::QString && value.toString().isEmpty())
+            return true;
+        return reportUnsaved(name);
+    };
+    auto remove = [&](const QString& name) {
+        reg.setValueName(name);
+        reg.DeleteValue();
+        return !reg.GetValue(name).isValid() || reportUnsaved(name);
+    };
 
-    QString* statePaths[4] = {&c.state.ZipProPath, &c.state.ZipDemoPath, &c.state.ZipShapePath, &c.state.ZipWorkPath};
+    if (!write(QStringLiteral("Threshold"), app::SettingsStore::RegSz,
+               app::ScrambleText(m_password->text().isEmpty() ? app::kNoPasswordSentinel : m_password->text())))
+        return false;
+
+    std::array<QString, 4> paths;
     for (std::size_t i = 0; i < 4; ++i) {
-        const QString path = fmt::trimBlanks(m_paths[i]->text());
-        reg.SetValue(kPathValues[i], app::SettingsStore::RegSz, path);
-        *statePaths[i] = path;
+        paths[i] = fmt::trimBlanks(m_paths[i]->text());
+        if (!write(kPathValues[i], app::SettingsStore::RegSz, paths[i]))
+            return false;
     }
-    reg.SetValue(QStringLiteral("RunOnce"), app::SettingsStore::RegSz, QStringLiteral("Y"));
+    c.state.ZipProPath = paths[0];
+    c.state.ZipDemoPath = paths[1];
+    c.state.ZipShapePath = paths[2];
+    c.state.ZipWorkPath = paths[3];
+    if (!write(QStringLiteral("RunOnce"), app::SettingsStore::RegSz, QStringLiteral("Y")))
+        return false;
 
     CloseAllChildren(m_ctx);
     data::OpenDatabases(c.state, c.connections, m_ctx.messages);
@@ -253,32 +277,40 @@ bool frmOptions::Apply()
     saveMasterSettings();
 
     c.state.UseIEProxySettings = m_chkIE->isChecked();
-    reg.SetValue(QStringLiteral("IEOptions"), app::SettingsStore::RegDword, m_chkIE->isChecked() ? 0 : -1);
+    if (!write(QStringLiteral("IEOptions"), app::SettingsStore::RegDword, m_chkIE->isChecked() ? 0 : -1))
+        return false;
 
     c.state.ProxyServer = fmt::trimBlanks(m_address->text());
-    reg.setValueName(QStringLiteral("Proxy"));
-    if (!c.state.ProxyServer.isEmpty())
-        reg.SetValue(QStringLiteral("Proxy"), app::SettingsStore::RegSz, c.state.ProxyServer);
-    else
-        reg.DeleteValue();
+    if (!(c.state.ProxyServer.isEmpty()
+              ? remove(QStringLiteral("Proxy"))
+              : write(QStringLiteral("Proxy"), app::SettingsStore::RegSz, c.state.ProxyServer)))
+        return false;
 
     c.state.ProxyPortNumber = fmt::roundToInt32(fmt::numericValue(m_port->text())).value_or(0);
-    reg.SetValue(QStringLiteral("ProxyPort"), app::SettingsStore::RegSz, QString::number(c.state.ProxyPortNumber));
+    if (!write(QStringLiteral("ProxyPort"), app::SettingsStore::RegSz, QString::number(c.state.ProxyPortNumber)))
+        return false;
 
     c.state.ProxyUserId = fmt::trimBlanks(m_userId->text());
-    reg.setValueName(QStringLiteral("UserID"));
-    if (!c.state.ProxyUserId.isEmpty())
-        reg.SetValue(QStringLiteral("UserID"), app::SettingsStore::RegSz, m_userId->text());
-    else
-        reg.DeleteValue();
+    if (!(c.state.ProxyUserId.isEmpty() ? remove(QStringLiteral("UserID"))
+                                        : write(QStringLiteral("UserID"), app::SettingsStore::RegSz, m_userId->text())))
+        return false;
 
     c.state.ProxyPassword = m_proxyPassword->text();
-    reg.setValueName(QStringLiteral("Report1"));
-    if (!c.state.ProxyPassword.isEmpty())
-        reg.SetValue(QStringLiteral("Report1"), app::SettingsStore::RegSz, app::ScrambleText(c.state.ProxyPassword));
-    else
-        reg.DeleteValue();
-    return true;
+    return c.state.ProxyPassword.isEmpty()
+               ? remove(QStringLiteral("Report1"))
+               : write(QStringLiteral("Report1"), app::SettingsStore::RegSz, app::ScrambleText(c.state.ProxyPassword));
+}
+
+bool frmOptions::reportUnsaved(const QString& valueName)
+{
+    QString why = m_ctx.store.lastError();
+    if (why.isEmpty())
+        why = QStringLiteral("The settings store refused the change.");
+    m_ctx.messages.showMessage(QStringLiteral("Unable to save the setting \"") + valueName +
+                                   QStringLiteral("\" in the settings store ") + m_ctx.store.path() +
+                                   QStringLiteral(".\r\n") + why,
+                               2);
+    return false;
 }
 
 bool frmOptions::saveMasterSettings()

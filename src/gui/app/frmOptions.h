@@ -39,6 +39,8 @@ private:
     void cmdApplyClicked();
     void cmdOKClicked();
     bool saveMasterSettings();
+    /// Tells the user that valueName could not be written, and why; answers false.
+    bool reportUnsaved(const QString& valueName);
 
     QTabWidget* m_tabs = nullptr;
     QCheckBox* m_check1 = nullptr;

@@ -57,14 +57,15 @@ class FakeChild : public QWidget, public ChildCommands
 public:
     QStringList calls;
     bool offersFilter = true;
-    bool throws = false;
+    bool fails = false;
     QString filter;
 
     bool fCut() override { return note(QStringLiteral("fCut")); }
     bool fCopy() override
     {
-        if (throws)
-            throw std::runtime_error("copy failed");
+        // A failing command answers false and shows its own message, if any.
+        if (fails)
+            return false;
         return note(QStringLiteral("fCopy"));
     }
     bool fPaste() override { return note(QStringLiteral("fPaste")); }
@@ -119,6 +120,7 @@ private slots:
     void forwardsToActiveChild_data();
     void forwardsToActiveChild();
     void failingChildIsIgnored();
+    void commandsWithoutTheirWindowAreDisabled();
 
     void fileSave_data();
     void fileSave();
@@ -551,7 +553,7 @@ void TestMainWindow::failingChildIsIgnored()
     QTest::mouseClick(main()->findChild<QPushButton*>(QStringLiteral("CmdZoomIn")), Qt::LeftButton);
 
     FakeChild* child = openFake();
-    child->throws = true;
+    child->fails = true;
     trigger(QStringLiteral("mnuEditCopy"));
     clickToolbar(QStringLiteral("Copy"));
     QVERIFY(child->calls.isEmpty());
@@ -563,6 +565,26 @@ void TestMainWindow::failingChildIsIgnored()
     trigger(QStringLiteral("mnuFileSave"));
     QCOMPARE(fileDialog().shownTitles().size(), dialogs);
     QVERIFY(child->calls.isEmpty());
+}
+
+void TestMainWindow::commandsWithoutTheirWindowAreDisabled()
+{
+    // Nothing in this run builds an import window or a compaction: their commands are offered
+    // only once something is registered under those names.
+    auto* import = main()->findChild<QAction*>(QStringLiteral("mnuToolsImport"));
+    QVERIFY(!import->isEnabled());
+    QCOMPARE(import->toolTip(), QStringLiteral("Import Database"));
+    QVERIFY(main()->findChild<QAction*>(QStringLiteral("mnuFileExport"))->isEnabled());
+    QVERIFY(main()->findChild<QAction*>(QStringLiteral("tbButtonTiger"))->isEnabled());
+
+    bool opened = false;
+    registerWindow(QStringLiteral("frmImport"), [&opened](const QVariantMap&) -> QWidget* {
+        opened = true;
+        return nullptr;
+    });
+    QVERIFY(import->isEnabled());
+    trigger(QStringLiteral("mnuToolsImport"));
+    QVERIFY(opened);
 }
 
 void TestMainWindow::fileSave_data()

@@ -19,8 +19,9 @@
 #include <QTabWidget>
 #include <QTest>
 
-using namespace vz;
+#include <sqlite3.h>
 
+using namespace vz;
 
 // One start of the real program on the default data, then what a person does with it.
 class TestStartup : public QObject
@@ -110,6 +111,43 @@ private slots:
         QCOMPARE(reg.GetText("ProxyPort"), QStringLiteral("0"));
         QVERIFY(!reg.GetValue("Proxy").isValid());
         QCOMPARE(reg.GetValue("IEOptions").toInt(), -1);
+        QVERIFY(gui::ctx().state.MasterDbOpened);
+    }
+
+    void optionsWriteRefused()
+    {
+        // Another program holds the settings store's write lock for longer than the store
+        // waits: Apply stops at the first refused value with a message, the window stays open
+        // with what was typed, and the databases stay as they were.
+        app::vellRegMgr reg(gui::settings());
+        const QString pathBefore = reg.GetText("ZipWork");
+        const QString statePathBefore = gui::ctx().state.ZipWorkPath;
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(m_env.settingsPath()).constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        gui::messages().clearShown();
+        bool stayedOpen = false;
+        QString typed;
+        whenModal(this, "frmOptions", [&](QWidget* w) {
+            w->findChild<QLineEdit*>("Text1_3")->setText("/elsewhere/master.db");
+            QTest::mouseClick(w->findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
+            stayedOpen = w->isVisible();
+            typed = w->findChild<QLineEdit*>("Text1_3")->text();
+            QTest::mouseClick(w->findChild<QPushButton*>("cmdCancel"), Qt::LeftButton);
+        });
+        gui::mainWindow()->findChild<QAction*>("mnuToolsOptions")->trigger();
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+
+        QVERIFY(stayedOpen);
+        QCOMPARE(typed, QStringLiteral("/elsewhere/master.db"));
+        QCOMPARE(gui::messages().shown().size(), 1);
+        const QString text = gui::messages().shown()[0].text;
+        QVERIFY2(text.startsWith("Unable to save the setting \"Threshold\" in the settings store " +
+                                 m_env.settingsPath() + ".\r\n"),
+                 qPrintable(text));
+        QCOMPARE(reg.GetText("ZipWork"), pathBefore);
+        QCOMPARE(gui::ctx().state.ZipWorkPath, statePathBefore);
         QVERIFY(gui::ctx().state.MasterDbOpened);
     }
 
