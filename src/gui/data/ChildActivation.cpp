@@ -50,12 +50,4 @@ void ChildActivation::queueIfActive()
         Qt::QueuedConnection);
 }
 
-void unloadChildWindow(QWidget* window)
-{
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
-        frame->close();
-    else
-        window->close();
-}
-
 } // namespace vz::gui

@@ -30,8 +30,4 @@ private:
     QPointer<QMdiSubWindow> m_frame;
 };
 
-/// Unloads a child window: closes its MDI frame (which closes the window), or the window itself
-/// when it has no frame.
-void unloadChildWindow(QWidget* window);
-
 } // namespace vz::gui

@@ -53,7 +53,7 @@ void frmDatabase::Activate()
         return;
     m_shownTable = m_tableName;
     m_data->setConnection(m_shownTable == QStringLiteral("ShapeQry") ? m_ctx.connections.ShapeDB
-                                                                      : m_ctx.connections.ZipDB);
+                                                                     : m_ctx.connections.ZipDB);
     Status ok;
     {
         BusyCursor busy;
@@ -63,9 +63,7 @@ void frmDatabase::Activate()
             setWindowTitle(QStringLiteral("vellZip Manager - ") + m_tableName);
     }
     if (!ok)
-        m_ctx.messages.showMessage(QStringLiteral("Database Error ") + QString::number(ok.error().number) + QStringLiteral("\r\n") +
-                        ok.error().description,
-                    1);
+        showDatabaseError(m_ctx.messages, ok.error(), 1);
 }
 
 void frmDatabase::gridDoubleClick()
@@ -74,7 +72,7 @@ void frmDatabase::gridDoubleClick()
     if (m_data->hasCurrentRow() && m_data->hasField(QStringLiteral("ZipCode")))
         SetCurrentZip(m_ctx, m_data->currentText(QStringLiteral("ZipCode")));
     RunDefaultZipAction(m_ctx);
-    unloadChildWindow(this);
+    m_frame.close();
 }
 
 void frmDatabase::gridRightButtonUp(int row, int column, const QPoint& globalPos)
@@ -117,19 +115,12 @@ bool frmDatabase::eventFilter(QObject* watched, QEvent* event)
 void frmDatabase::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!m_positioned && qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        m_positioned = true;
-        // A first-time size that shows the grid; a stored position and size replace it.
-        qobject_cast<QMdiSubWindow*>(parentWidget())->resize(760, 460);
-        RestoreWindowPosition(m_ctx, this);
-    }
+    m_frame.placeOnShow(m_ctx, QSize(760, 460));
 }
 
 void frmDatabase::closeEvent(QCloseEvent* event)
 {
     SaveWindowPosition(m_ctx, this);
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
     event->accept();
 }
 

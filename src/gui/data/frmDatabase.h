@@ -2,6 +2,8 @@
 
 #include "gui/app/ChildCommands.h"
 
+#include "gui/app/ChildWindow.h"
+
 #include <QWidget>
 
 namespace vz::gui {
@@ -51,7 +53,7 @@ private:
     QString m_dbName;
     QString m_shownTable;
     RecordSetGrid* m_data = nullptr;
-    bool m_positioned = false;
+    ChildFrame m_frame{this};
 };
 
 } // namespace vz::gui

@@ -177,12 +177,12 @@ void frmZipFind::cmdOKClick()
     } else {
         RunDefaultZipAction(m_ctx);
     }
-    unloadChildWindow(this);
+    m_frame.close();
 }
 
 void frmZipFind::cmdCloseClick()
 {
-    unloadChildWindow(this);
+    m_frame.close();
 }
 
 void frmZipFind::gridRightButtonUp(int row, int column, const QPoint& globalPos)
@@ -239,8 +239,8 @@ void frmZipFind::gridRightButtonUp(int row, int column, const QPoint& globalPos)
 
 bool frmZipFind::handleKey(int key, Qt::KeyboardModifiers modifiers)
 {
-    const bool ctrlOnly = (modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) ==
-                          Qt::ControlModifier;
+    const bool ctrlOnly =
+        (modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) == Qt::ControlModifier;
     switch (key) {
     case Qt::Key_Escape:
         cmdCloseClick();
@@ -257,8 +257,7 @@ bool frmZipFind::eventFilter(QObject* watched, QEvent* event)
         if (handleKey(key->key(), key->modifiers())) {
             // The grid's own cursor keys would move a second time; other controls still get the
             // key (Home and End also move a text box's cursor).
-            if (key->key() == Qt::Key_Escape || watched == m_data->grid() ||
-                watched == m_data->grid()->viewport())
+            if (key->key() == Qt::Key_Escape || watched == m_data->grid() || watched == m_data->grid()->viewport())
                 return true;
         }
     }
@@ -268,22 +267,11 @@ bool frmZipFind::eventFilter(QObject* watched, QEvent* event)
 void frmZipFind::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
-    if (!m_positioned && frame) {
-        m_positioned = true;
-        // A first-time size that shows the grid; a stored position and size replace it.
-        qobject_cast<QMdiSubWindow*>(parentWidget())->resize(640, 460);
-        RestoreWindowPosition(m_ctx, this);
-    } else if (frame && m_frameGeometry.isValid()) {
-        frame->setGeometry(m_frameGeometry);
-        m_frameGeometry = {};
-    }
+    m_frame.placeOnShow(m_ctx, QSize(640, 460));
 }
 
 void frmZipFind::closeEvent(QCloseEvent* event)
 {
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
     SaveWindowPosition(m_ctx, this);
     m_data->releaseConnection();
     event->accept();
@@ -291,14 +279,7 @@ void frmZipFind::closeEvent(QCloseEvent* event)
 
 void frmZipFind::leaveFrame()
 {
-    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
-    if (!frame)
-        return;
-    m_frameGeometry = frame->geometry();
-    // The frame lets go of the window first, or closing it would close the window too.
-    frame->setWidget(nullptr);
-    setParent(nullptr);
-    frame->close();
+    m_frame.leave();
 }
 
 bool frmZipFind::fSortAsc()

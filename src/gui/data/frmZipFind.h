@@ -3,6 +3,8 @@
 #include "gui/app/ChildCommands.h"
 
 #include <QRect>
+#include "gui/app/ChildWindow.h"
+
 #include <QWidget>
 
 class QLineEdit;
@@ -62,9 +64,8 @@ private:
     QLineEdit* m_txtCounty = nullptr;
     RecordSetGrid* m_data = nullptr;
     QString m_lastSearch;
-    bool m_positioned = false;
     bool m_activating = false;
-    QRect m_frameGeometry;
+    ChildFrame m_frame{this};
 };
 
 } // namespace vz::gui

@@ -104,8 +104,9 @@ void frmReportList::okClicked()
     }
     const QString name = row->text(0);
     if (row->text(1) != u"Std") {
-        m_ctx.windows.run(m_ctx, QStringLiteral("GenerateReport"), {{QStringLiteral("zip"), m_txtZip->text()},
-                                                      {QStringLiteral("template"), name + QStringLiteral(".htm")}});
+        m_ctx.windows.run(
+            m_ctx, QStringLiteral("GenerateReport"),
+            {{QStringLiteral("zip"), m_txtZip->text()}, {QStringLiteral("template"), name + QStringLiteral(".htm")}});
         return;
     }
     if (frmMain* m = m_ctx.mainWindow)
@@ -122,33 +123,18 @@ void frmReportList::lookupClicked()
 
 void frmReportList::closeWindow()
 {
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        frame->close();
-    else
-        close();
+    m_frame.close();
 }
 
 void frmReportList::leaveFrame()
 {
-    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
-    if (!frame)
-        return;
-    m_frameGeometry = frame->geometry();
-    setParent(nullptr);
-    frame->close();
+    m_frame.leave();
 }
 
 void frmReportList::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
-    if (!m_positioned && frame) {
-        m_positioned = true;
-        RestoreWindowPosition(m_ctx, this);
-    } else if (frame && m_frameGeometry.isValid()) {
-        frame->setGeometry(m_frameGeometry);
-        m_frameGeometry = {};
-    }
+    m_frame.placeOnShow(m_ctx);
 }
 
 void frmReportList::closeEvent(QCloseEvent* event)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QRect>
+#include "gui/app/ChildWindow.h"
+
 #include <QWidget>
 
 class QLineEdit;
@@ -45,8 +47,7 @@ private:
     QTreeWidget* m_list = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
-    bool m_positioned = false;
-    QRect m_frameGeometry;
+    ChildFrame m_frame{this};
 };
 
 } // namespace vz::gui

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/common/Error.h"
+
+#include <QRect>
+
+class QShowEvent;
+class QWidget;
+
+namespace vz {
+class MessageSink;
+}
+
+namespace vz::gui {
+
+struct AppContext;
+
+/// What the child windows share about their MDI frame: closing through it, leaving it to be
+/// shown again in a new one, and being placed when shown.
+class ChildFrame
+{
+public:
+    explicit ChildFrame(QWidget* window) : m_window(window) {}
+
+    /// Closes the window through its frame when it has one, so the frame goes with it.
+    void close();
+    /// Takes the window out of its frame, remembering where the frame stood, and closes the
+    /// frame; the window itself stays, to be shown again in a new frame at the same place.
+    void leave();
+    /// On the first show in a frame: the first-time size (when given), then the stored
+    /// position. On a later show after leave(): the frame goes back where it stood.
+    void placeOnShow(AppContext& context, QSize firstSize = {});
+    /// Brings the window's frame to the front of the MDI area.
+    void activate();
+
+private:
+    QWidget* m_window;
+    bool m_positioned = false;
+    QRect m_left;
+};
+
+/// "Database Error " + number + CR LF + description, as the data windows report engine errors.
+QString databaseErrorText(const Error& error);
+/// Shows databaseErrorText as a message of the given kind (1 information, 2 warning).
+void showDatabaseError(MessageSink& messages, const Error& error, int kind);
+
+} // namespace vz::gui
