@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared set-up for scripts/run and scripts/test: Debian packages, default data, build.
 # Sourced, not run. Idempotent: each step does nothing when its result is already there.
 
