@@ -1,8 +1,10 @@
+# shellcheck shell=bash
 # Shared set-up for scripts/run and scripts/test: Debian packages, default data, build.
 # Sourced, not run. Idempotent: each step does nothing when its result is already there.
 
 VZ_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-VZ_BUILD="${VZ_BUILD:-$VZ_ROOT/build}"
+# default (build/) or asan (build-asan/); CI=true turns default into ci, where warnings are errors.
+VZ_PRESET="${VZ_PRESET:-default}"
 
 VZ_PACKAGES=(
     g++ cmake ninja-build pkg-config git
@@ -49,12 +51,37 @@ vz_build_data() {
     fi
 }
 
+# A switch of the build folder's cache as ON or OFF; empty when the folder is not configured.
+vz_cache_switch() {
+    local value
+    value=$(sed -n "s/^$1:[A-Z]*=//p" "$VZ_BUILD/CMakeCache.txt" 2>/dev/null)
+    case "${value^^}" in
+        "") ;;
+        ON | TRUE | YES | Y | 1) echo ON ;;
+        *) echo OFF ;;
+    esac
+}
+
+vz_select_preset() {
+    [ "$VZ_PRESET" = default ] && [ "${CI:-}" = "true" ] && VZ_PRESET=ci
+    case "$VZ_PRESET" in
+        default | ci) VZ_BUILD="${VZ_BUILD:-$VZ_ROOT/build}" ;;
+        asan) VZ_BUILD="${VZ_BUILD:-$VZ_ROOT/build-asan}" ;;
+        *) vz_log "unknown preset: $VZ_PRESET"; return 1 ;;
+    esac
+}
+
 vz_build() {
-    local preset=default
-    [ "${CI:-}" = "true" ] && preset=ci
-    if [ ! -f "$VZ_BUILD/build.ninja" ]; then
-        vz_log "configuring ($preset)"
-        cmake --preset "$preset" -S "$VZ_ROOT" -B "$VZ_BUILD" >/dev/null
+    vz_select_preset
+    local sanitize=OFF
+    [ "$VZ_PRESET" = asan ] && sanitize=ON
+    # A folder configured earlier is kept as it is, except that CI always builds with warnings as
+    # errors (a CI run may reuse a build/ configured with the default preset) and a sanitizer build
+    # never shares a folder with a plain one.
+    if [ ! -f "$VZ_BUILD/build.ninja" ] || [ "$(vz_cache_switch VELLZIP_SANITIZE)" != "$sanitize" ] ||
+        { [ "$VZ_PRESET" = ci ] && [ "$(vz_cache_switch VELLZIP_WERROR)" != ON ]; }; then
+        vz_log "configuring ($VZ_PRESET) in $VZ_BUILD"
+        cmake --preset "$VZ_PRESET" -S "$VZ_ROOT" -B "$VZ_BUILD" >/dev/null
     fi
     vz_log "building"
     cmake --build "$VZ_BUILD" -j "$(nproc)"

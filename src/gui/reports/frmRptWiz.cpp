@@ -96,7 +96,7 @@ void frmRptWiz::moveEntries(QListWidget* from, QListWidget* to, bool selectedOnl
     for (int i = from->count() - 1; i >= 0; --i) {
         if (selectedOnly && !from->item(i)->isSelected())
             continue;
-        to->addItem(from->takeItem(i)->text());
+        to->addItem(from->takeItem(i));
     }
     from->clearSelection();
 }

@@ -283,8 +283,7 @@ void TestZipLookup::noInfoMessage()
 void TestZipLookup::defaultDataLookup()
 {
     const QString dir = TestEnv::defaultDataDir();
-    if (dir.isEmpty())
-        QSKIP("default data not built");
+    QVERIFY2(!dir.isEmpty(), "default data not built");
     auto db = Database::open(dir + QStringLiteral("vellZipMaster.db"), Database::Mode::ReadOnly);
     QVERIFY(db.has_value());
     RecordingSink sink;

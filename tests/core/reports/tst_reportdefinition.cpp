@@ -244,8 +244,7 @@ void TestReportDefinition::pages()
 
 void TestReportDefinition::shippedTemplates()
 {
-    if (TestEnv::defaultDataDir().isEmpty())
-        QSKIP("default data not built");
+    QVERIFY2(!TestEnv::defaultDataDir().isEmpty(), "default data not built");
     auto db = data::Database::open(TestEnv::defaultDataDir() + "vellZipMaster.db", data::Database::Mode::ReadOnly);
     QVERIFY(db.has_value());
     auto catalog = data::ColumnCatalog::build(**db);
@@ -271,8 +270,7 @@ void TestReportDefinition::shippedTemplates()
 
 void TestReportDefinition::shippedReports()
 {
-    if (TestEnv::defaultDataDir().isEmpty())
-        QSKIP("default data not built");
+    QVERIFY2(!TestEnv::defaultDataDir().isEmpty(), "default data not built");
     auto db = data::Database::open(TestEnv::defaultDataDir() + "vellZipMaster.db", data::Database::Mode::ReadOnly);
     QVERIFY(db.has_value());
     const QString folder = QStringLiteral(VELLZIP_SOURCE_DIR "/resources/Reports/");

@@ -161,8 +161,7 @@ private:
 
 void TestMainWindow::initTestCase()
 {
-    if (TestEnv::defaultDataDir().isEmpty())
-        QSKIP("default data not built");
+    QVERIFY2(!TestEnv::defaultDataDir().isEmpty(), "default data not built");
     // The application folder is laid out before start, with the start-up message switched off.
     const QString data = m_env.home() + QStringLiteral("Data/");
     QVERIFY(TestEnv::copyDefaultData(data));

@@ -1,0 +1,2 @@
+// Fixture for the core boundary check: a windows-side header.
+#pragma once
