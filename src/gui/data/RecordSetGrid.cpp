@@ -108,22 +108,64 @@ Status RecordSetGrid::open(const QString& sql)
     return {};
 }
 
-bool RecordSetGrid::runQuery()
+void RecordSetGrid::runQuery()
 {
-    QCoreApplication::processEvents();
+    const QString sql = baseSql + orderClause;
+    if (m_jobSource && m_db) {
+        startQueryJob(sql);
+        return;
+    }
     Status ok;
     {
         BusyCursor busy;
-        ok = open(baseSql + orderClause);
+        ok = open(sql);
     }
     if (!ok) {
-        ShowMessage(QStringLiteral("Database Error ") + QString::number(ok.error().number) + QStringLiteral("\r\n") +
-                        ok.error().description,
-                    1);
-        return false;
+        queryFailed(ok.error());
+        return;
     }
     m_grid->setFocus();
-    return true;
+    emit queryFinished(true);
+}
+
+void RecordSetGrid::startQueryJob(const QString& sql)
+{
+    // A newer query replaces one still running; the older one's rows are never shown.
+    if (m_job)
+        m_job->deleteLater();
+    auto* job = new ValueJob<data::RecordSet>(this);
+    m_job = job;
+    connect(job, &Job::finished, this, [this, job](const Status& status) {
+        job->deleteLater();
+        if (job != m_job)
+            return;
+        m_job = nullptr;
+        unsetCursor();
+        if (!status || !job->value()) {
+            queryFailed(status ? Error{} : status.error());
+            return;
+        }
+        showRecordSet(std::move(*job->value()));
+        m_grid->setFocus();
+        emit queryFinished(true);
+    });
+    setCursor(Qt::WaitCursor);
+    job->start([source = *m_jobSource, sql](JobControl& control) -> Result<data::RecordSet> {
+        auto db = source.open();
+        if (!db)
+            return std::unexpected(db.error());
+        if (control.cancelled())
+            return std::unexpected(jobCancelledError());
+        return (*db)->query(sql);
+    });
+}
+
+void RecordSetGrid::queryFailed(const Error& error)
+{
+    ShowMessage(QStringLiteral("Database Error ") + QString::number(error.number) + QStringLiteral("\r\n") +
+                    error.description,
+                1);
+    emit queryFinished(false);
 }
 
 void RecordSetGrid::showRecordSet(data::RecordSet rs)

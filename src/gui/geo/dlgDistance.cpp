@@ -9,6 +9,9 @@
 #include "gui/app/WindowRegistry.h"
 #include "gui/app/frmMain.h"
 #include "core/common/Formats.h"
+#include "core/common/Job.h"
+#include "core/data/Connections.h"
+#include "core/data/DatabaseSource.h"
 #include "core/geo/Geodesy.h"
 #include "core/geo/RadiusExport.h"
 #include "core/geo/RadiusSearch.h"
@@ -111,6 +114,8 @@ dlgDistance::dlgDistance(QWidget* parent)
 
 dlgDistance::~dlgDistance()
 {
+    if (m_export)
+        m_export->cancel();
     // The finder must not write into a box that is gone.
     QPointer<QObject>& target = ctx().state.ZipLookupTarget;
     if (target == m_txtSource || target == m_txtDest)
@@ -219,11 +224,10 @@ void dlgDistance::showEvent(QShowEvent* event)
 
 void dlgDistance::closeEvent(QCloseEvent* event)
 {
-    if (m_runningExport) {
-        // Closing mid-export would pull the window from under the loop: stop it instead.
-        m_runningExport->requestCancel();
-        event->ignore();
-        return;
+    // Closing mid-export stops the export as Esc does; it ends on its own and says so.
+    if (m_export) {
+        m_export->cancel();
+        qApp->removeEventFilter(this);
     }
     SaveWindowPosition(this);
     m_db.reset();
@@ -405,41 +409,54 @@ void dlgDistance::exportClicked()
     for (int i = 0; i < m_list1->count(); ++i)
         entries.append(m_list1->item(i)->text());
 
-    // The window refuses to close while the export runs, but the program may still end under it
-    // (events run during the export): the job keeps its own hold on the connection, and nothing
-    // of the window is touched once it is gone.
-    const data::DatabasePtr db = m_db;
+    // The export reads through a connection of its own on a worker: the window stays responsive
+    // and Options > Apply may replace the shared connection meanwhile.
+    const data::DatabaseSource database =
+        data::DatabaseSource::of(*m_db, data::kMasterWorkgroup, ctx().state.DbUserId, ctx().state.DbPassword);
+    frmMain* main = mainWindow();
+    auto* job = new ValueJob<geo::ExportOutcome>(main ? static_cast<QObject*>(main) : this);
+    m_export = job;
+    // Everything below runs in the job's context and reaches the window only through a guard.
     const QPointer<dlgDistance> self(this);
-    geo::RadiusExport job(*db, m_listSource, std::move(entries));
-    job.setProgress([](const QString& text) {
-        if (frmMain* main = mainWindow())
-            main->setResultsText(text);
-        // Lets the status text show and Esc reach the key filter.
-        QCoreApplication::processEvents();
+    connect(job, &Job::progressed, job, [](const QString& text) {
+        if (frmMain* m = mainWindow())
+            m->setResultsText(text);
+    });
+    connect(job, &Job::finished, job, [job, self, fileName](const Status& status) {
+        if (self)
+            self->exportEnded();
+        bool done = false;
+        if (!status)
+            ShowMessage(QStringLiteral("Error opening file ") + fileName + kCrLf + status.error().description, 2);
+        else if (job->value())
+            done = geo::RadiusExport::tellUser(*job->value(), fileName, messages());
+        if (done)
+            ShowMessage(QStringLiteral("Export completed successfully"), 1);
+        job->deleteLater();
     });
 
-    bool done = false;
-    {
-        BusyCursor busy;
-        setControlsEnabled(false);
-        m_runningExport = &job;
-        qApp->installEventFilter(this);
-        done = job.run(fileName, messages());
-        if (!self)
-            return;
-        qApp->removeEventFilter(this);
-        m_runningExport = nullptr;
-        setControlsEnabled(true);
-    }
-    if (done)
-        ShowMessage(QStringLiteral("Export completed successfully"), 1);
+    setControlsEnabled(false);
+    setCursor(Qt::WaitCursor);
+    qApp->installEventFilter(this);
+    job->start([database, source = m_listSource, entries = std::move(entries),
+                fileName](JobControl& control) -> Result<geo::ExportOutcome> {
+        return geo::exportRadiusList(database, source, entries, fileName, control);
+    });
+}
+
+void dlgDistance::exportEnded()
+{
+    qApp->removeEventFilter(this);
+    m_export = nullptr;
+    setControlsEnabled(true);
+    unsetCursor();
 }
 
 bool dlgDistance::eventFilter(QObject* watched, QEvent* event)
 {
     // While an export runs, Esc (or Ctrl+Break) anywhere in this window stops it. The controls
     // are disabled then, so the keys arrive at the window frame or the MDI area.
-    if (m_runningExport && event->type() == QEvent::KeyPress) {
+    if (m_export && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         // Ctrl+Pause arrives as Pause with Ctrl held, or (X11) as the separate Break key symbol.
         constexpr quint32 kX11Break = 0xff6b;
@@ -452,7 +469,7 @@ bool dlgDistance::eventFilter(QObject* watched, QEvent* event)
         const bool ours = (target && (target == this || isAncestorOf(target) || target->isAncestorOf(this))) ||
                           (main && main->activeChild() == this);
         if (cancelKey && ours) {
-            m_runningExport->requestCancel();
+            m_export->cancel();
             return true;
         }
     }
