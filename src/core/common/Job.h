@@ -56,7 +56,7 @@ inline Error jobCancelledError()
 /// - start() runs the work once on a worker thread (one is always free: a job never queues
 ///   behind another). The work must not touch widgets or any object of another thread; it gets
 ///   what it needs by value and opens its own database connection, because a connection is
-///   single-thread.
+///   single-thread. Work that waits on sockets runs an event loop of its own on the worker.
 /// - progressed() carries the work's latest progress. Reports made faster than the job's thread
 ///   takes them are merged: the thread sees the newest, never a flood.
 /// - finished() follows every start exactly once, after the work has returned and released

@@ -83,7 +83,7 @@ void TestJob::progressArrivesOnTheJobThreadNewestLast()
     bool afterEnd = false;
     bool ended = false;
     connect(&job, &Job::progressed, this, [&](const QString& text, qint64 done, qint64 total) {
-        QCOMPARE(QThread::currentThread(), qApp->thread());
+        QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
         QCOMPARE(total, qint64(kSteps));
         QVERIFY(done > lastDone);
         lastDone = done;

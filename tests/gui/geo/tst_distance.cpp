@@ -67,6 +67,7 @@ private slots:
     void editCommands();
     void lookupThroughFinder();
     void optionsApplyDuringExport();
+    void programEndsDuringExport();
 
 private:
     QWidget* openWindow();
@@ -404,6 +405,34 @@ void TestDistance::optionsApplyDuringExport()
     QTest::mouseClick(child<QPushButton>("cmdExport"), Qt::LeftButton);
     QTRY_COMPARE(shownTexts(), QStringList{"Export completed successfully"});
     QCOMPARE(readAll(m_env.tempPath() + "after.txt").count('\n'), child<QListWidget>("List1")->count());
+}
+
+// The program closed while an export runs (the last test: the main window goes): nothing is
+// shown, and the file still ends as a cancelled export leaves it.
+void TestDistance::programEndsDuringExport()
+{
+    QVERIFY(openWindow());
+    type("txtSource", "89501");
+    type("txtRadius", "15");
+    QTest::mouseClick(child<QPushButton>("cmdCompute"), Qt::LeftButton);
+    QVERIFY(child<QListWidget>("List1")->count() > 1);
+
+    const QString txt = m_env.tempPath() + "closing.txt";
+    DatabaseLock lock(DatabaseLock::workgroupOf(gui::ctx().connections.ZipDB->path()));
+    QVERIFY(lock.held());
+    gui::fileDialog().setNextFileName(txt);
+    QTest::mouseClick(child<QPushButton>("cmdExport"), Qt::LeftButton);
+    QVERIFY(!child<QPushButton>("cmdCompute")->isEnabled());
+
+    QPointer<gui::frmMain> main = gui::mainWindow();
+    main->close();
+    QTRY_VERIFY(main.isNull());
+    m_window = nullptr;
+    lock.release();
+    QTRY_VERIFY(QFile::exists(txt));
+    QCOMPARE(readAll(txt).split('\n').size(), 2);
+    QTest::qWait(100);
+    QCOMPARE(shownTexts(), QStringList{});
 }
 
 QTEST_MAIN(TestDistance)
