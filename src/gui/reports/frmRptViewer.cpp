@@ -26,7 +26,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-
 namespace vz::gui {
 
 namespace {
