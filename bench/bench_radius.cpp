@@ -1,8 +1,11 @@
 #include "Bench.h"
 
 #include "core/app/AppFolder.h"
+#include "core/common/Job.h"
 #include "core/common/MessageSink.h"
+#include "core/data/Connections.h"
 #include "core/data/Database.h"
+#include "core/data/DatabaseSource.h"
 #include "core/data/ZipLookup.h"
 #include "core/geo/Geodesy.h"
 #include "core/geo/RadiusExport.h"
@@ -151,6 +154,14 @@ void entryFigures()
                 total > 0 && chars > 0 ? "ok" : "?");
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// The export run directly on an open connection (as the window ran it before) and through a job
+// on a worker with a connection of its own (as the window runs it now), taking turns.
 void exportFigures(vz::data::Database& db, const QString& zip, double radius)
 {
     QStringList entries;
@@ -161,16 +172,52 @@ void exportFigures(vz::data::Database& db, const QString& zip, double radius)
         return;
     }
     entries.sort();
+    // The account the program logs in with on the default data.
+    const vz::data::DatabaseSource database{db.path(), vz::data::kMasterWorkgroup, QStringLiteral("zevaZiri"),
+                                           QStringLiteral("R#p2Lx9@Qw")};
     QTemporaryDir dir;
+    constexpr int kRounds = 9;
     for (const char* name : {"near.csv", "near.txt"}) {
         const QString path = dir.filePath(QString::fromLatin1(name));
-        SilentSink sink;
-        vz::geo::RadiusExport job(db, source, entries);
-        const auto start = Clock::now();
-        const bool ok = job.run(path, sink);
-        const double ms = msSince(start);
-        std::printf("radius export %s, %d entries (%s, %.0f miles): %.1f ms, %.1f us/entry, %lld bytes%s\n", name, *n,
-                    qPrintable(zip), radius, ms, ms * 1000.0 / std::max(1, *n),
+        std::vector<double> direct;
+        std::vector<double> viaJob;
+        bool ok = true;
+        const auto runDirect = [&] {
+            SilentSink sink;
+            vz::geo::RadiusExport exporter(db, source, entries);
+            const auto start = Clock::now();
+            ok = exporter.run(path, sink) && ok;
+            direct.push_back(msSince(start));
+        };
+        const auto runJob = [&] {
+            vz::ValueJob<vz::geo::ExportOutcome> job;
+            const auto start = Clock::now();
+            job.start([&](vz::JobControl& control) -> vz::Result<vz::geo::ExportOutcome> {
+                return vz::geo::exportRadiusList(database, source, entries, path, control);
+            });
+            job.wait();
+            viaJob.push_back(msSince(start));
+            ok = job.value() && job.value()->kind == vz::geo::ExportOutcome::Completed && ok;
+        };
+        // The first of each only warms the page cache and the key derivation of the login.
+        runDirect();
+        runJob();
+        direct.clear();
+        viaJob.clear();
+        for (int round = 0; round < kRounds; ++round) {
+            if (round % 2 == 0) {
+                runDirect();
+                runJob();
+            } else {
+                runJob();
+                runDirect();
+            }
+        }
+        const double d = median(direct);
+        const double j = median(viaJob);
+        std::printf("radius export %s, %d entries (%s, %.0f miles), median of %d: direct %.1f ms (%.1f us/entry) | "
+                    "job on a worker, own connection %.1f ms | job / direct %.2f, %lld bytes%s\n",
+                    name, *n, qPrintable(zip), radius, kRounds, d, d * 1000.0 / std::max(1, *n), j, j / d,
                     static_cast<long long>(QFileInfo(path).size()), ok ? "" : " FAILED");
     }
 }

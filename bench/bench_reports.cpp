@@ -1,9 +1,12 @@
 #include "Bench.h"
 
 #include "core/app/AppFolder.h"
+#include "core/common/Job.h"
 #include "core/common/MessageSink.h"
 #include "core/data/ColumnCatalog.h"
+#include "core/data/Connections.h"
 #include "core/data/Database.h"
+#include "core/data/DatabaseSource.h"
 #include "core/data/RecordSet.h"
 #include "core/reports/ReportBuilder.h"
 #include "core/reports/ReportGenerator.h"
@@ -14,6 +17,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -81,8 +85,15 @@ void benchTemplateReport()
                 msSince(start) / kRuns, first.kind == vz::reports::ReportOutcome::Written ? "written" : "FAILED");
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
 /// The standard report "ZIP Codes by State" over every state: tables read, rows built, pages laid
-/// out, and one page drawn.
+/// out, and one page drawn. Built directly on an open connection (as the viewer did before) and
+/// through a job on a worker with a connection of its own (as it does now), taking turns.
 void benchStandardReport()
 {
     auto db = openMaster();
@@ -116,6 +127,53 @@ void benchStandardReport()
     std::printf("ZipCodesByState, all states: %d rows, %zu pages; read %.1f ms, rows %.1f ms, pages %.1f ms, "
                 "total %.1f ms; one page drawn %.1f ms (%dx%d)\n",
                 doc.rowCount, doc.pages.size(), read, build, pages, total, draw, page.width(), page.height());
+
+    // The account the program logs in with on the default data.
+    const vz::data::DatabaseSource database{db->path(), vz::data::kMasterWorkgroup, "zevaZiri", "R#p2Lx9@Qw"};
+    const QString name = "ZipCodesByState.rpt";
+    for (const char* states : {"", "['CA', 'NV']"}) {
+        std::vector<double> direct;
+        std::vector<double> viaJob;
+        int pageCount = 0;
+        bool ok = true;
+        const auto runDirect = [&] {
+            const vz::JobControl control;
+            const auto t = Clock::now();
+            const auto out = vz::reports::buildStandardReport(*def, name, states, *db, QDate::currentDate(), control);
+            direct.push_back(msSince(t));
+            ok = out.kind == vz::reports::ReportBuildOutcome::Built && ok;
+            pageCount = static_cast<int>(out.document.pages.size());
+        };
+        const auto runJob = [&] {
+            vz::ValueJob<vz::reports::ReportBuildOutcome> job;
+            const auto t = Clock::now();
+            job.start([&](vz::JobControl& control) -> vz::Result<vz::reports::ReportBuildOutcome> {
+                return vz::reports::buildStandardReport(*def, name, states, database, QDate::currentDate(), control);
+            });
+            job.wait();
+            viaJob.push_back(msSince(t));
+            ok = job.value() && job.value()->kind == vz::reports::ReportBuildOutcome::Built && ok;
+        };
+        runDirect();
+        runJob();
+        direct.clear();
+        viaJob.clear();
+        constexpr int kRounds = 5;
+        for (int round = 0; round < kRounds; ++round) {
+            if (round % 2 == 0) {
+                runDirect();
+                runJob();
+            } else {
+                runJob();
+                runDirect();
+            }
+        }
+        const double d = median(direct);
+        const double j = median(viaJob);
+        std::printf("ZipCodesByState built (%s, %d pages), median of %d: direct %.1f ms | job on a worker, own "
+                    "connection %.1f ms | job / direct %.2f%s\n",
+                    *states ? states : "all states", pageCount, kRounds, d, j, j / d, ok ? "" : " FAILED");
+    }
 }
 
 } // namespace

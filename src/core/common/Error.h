@@ -13,6 +13,8 @@ struct Error
 {
     int number = 0;
     QString description;
+
+    bool operator==(const Error&) const = default;
 };
 
 template <typename T>

@@ -5,6 +5,8 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 
@@ -29,6 +31,27 @@ QByteArray derive(const QString& password, const QByteArray& salt, int iteration
     return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, 32);
 }
 
+// The derivation is slow on purpose (~40 ms), and every job opens its own connection through a
+// login. The same password, salt and count always give the same key, so it is derived once per
+// process; the file is still read and its hash compared at every login.
+QByteArray deriveOnce(const QString& password, const QByteArray& salt, int iterations)
+{
+    static QMutex mutex;
+    static QHash<QByteArray, QByteArray> derived;
+    const QByteArray key = QCryptographicHash::hash(
+        password.toUtf8() + '\0' + salt + '\0' + QByteArray::number(iterations), QCryptographicHash::Sha256);
+    QMutexLocker lock(&mutex);
+    if (auto it = derived.constFind(key); it != derived.cend())
+        return *it;
+    lock.unlock();
+    QByteArray value = derive(password, salt, iterations);
+    lock.relock();
+    if (derived.size() >= 16)
+        derived.clear();
+    derived.insert(key, value);
+    return value;
+}
+
 } // namespace
 
 Status login(const QString& workgroupPath, const QString& user, const QString& password)
@@ -46,7 +69,7 @@ Status login(const QString& workgroupPath, const QString& user, const QString& p
     const QByteArray salt = rs->value(0, 0).toByteArray();
     const QByteArray hash = rs->value(0, 1).toByteArray();
     const int iterations = rs->value(0, 2).toInt();
-    if (iterations <= 0 || derive(password, salt, iterations) != hash)
+    if (iterations <= 0 || deriveOnce(password, salt, iterations) != hash)
         return std::unexpected(badAccount());
     return {};
 }

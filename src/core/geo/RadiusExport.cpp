@@ -4,6 +4,7 @@
 #include "core/geo/VectorState.h"
 #include "core/common/Cp1252.h"
 #include "core/common/MessageSink.h"
+#include "core/data/DatabaseSource.h"
 
 #include <QSaveFile>
 
@@ -23,12 +24,51 @@ QString quoted(const QString& text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+// Lines go out in blocks, each written whole or failed with its reason. The file's own buffer
+// would report a disk that fills part-way through a block as "Unknown error".
+class BlockWriter
+{
+public:
+    explicit BlockWriter(QSaveFile& file) : m_file(file) { m_block.reserve(kBlockSize + 512); }
+
+    bool add(const QByteArray& bytes)
+    {
+        m_block += bytes;
+        return m_block.size() < kBlockSize || flush();
+    }
+
+    bool flush()
+    {
+        const char* at = m_block.constData();
+        qint64 left = m_block.size();
+        while (left > 0) {
+            // After a short write the next one fails at once and says why.
+            const qint64 written = m_file.write(at, left);
+            if (written <= 0)
+                return false;
+            at += written;
+            left -= written;
+        }
+        m_block.clear();
+        return true;
+    }
+
+private:
+    static constexpr qsizetype kBlockSize = 64 * 1024;
+    QSaveFile& m_file;
+    QByteArray m_block;
+};
+
 } // namespace
 
 RadiusExport::RadiusExport(data::Database& db, data::ZipLocation source, QStringList entries)
     : m_db(db)
     , m_source(std::move(source))
     , m_entries(std::move(entries))
+    , m_control([this](const QString& text, qint64, qint64) {
+        if (m_progress)
+            m_progress(text);
+    })
 {
 }
 
@@ -64,76 +104,103 @@ QString RadiusExport::fixedLine(const data::ZipLocation& source, const data::Zip
            fit(dest.MajorCity, 50) + fit(dest.State, 2) + fit(distance, 7);
 }
 
-void RadiusExport::progress(const QString& text)
+ExportOutcome RadiusExport::write(const QString& fileName, const JobControl& control)
 {
-    if (m_progress)
-        m_progress(text);
-}
-
-bool RadiusExport::run(const QString& fileName, MessageSink& messages)
-{
+    ExportOutcome out;
     if (m_entries.isEmpty()) {
-        messages.showMessage(QStringLiteral("No records found"), 1);
-        return false;
+        out.kind = ExportOutcome::NoRecords;
+        return out;
     }
 
-    // Written under a temporary name and put in place at the end, so a failing disk or a
-    // database error never leaves a half-written file where a good one was.
     QSaveFile file(fileName);
-    const auto fileError = [&](const QString& reason) {
+    const auto failed = [&](ExportOutcome::Kind kind, Error error) {
         file.cancelWriting();
-        progress(QString());
-        messages.showMessage(QStringLiteral("Error opening file ") + fileName + kLineEnd + reason, 2);
-        return false;
+        control.progress(QString());
+        // Nothing is put in place.
+        out.linesWritten = 0;
+        out.kind = kind;
+        out.error = std::move(error);
+        return out;
     };
-    if (!file.open(QIODevice::WriteOnly))
-        return fileError(file.errorString());
+    const auto fileError = [&] { return failed(ExportOutcome::FileError, Error{75, file.errorString()}); };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fileError();
+    BlockWriter lines(file);
 
     const bool fixed = isFixedWidth(fileName);
-    if (!fixed && file.write(cp1252::encode(csvHeader() + kLineEnd)) < 0)
-        return fileError(file.errorString());
+    if (!fixed && !lines.add(cp1252::encode(csvHeader() + kLineEnd)))
+        return fileError();
 
     clearUpperVectorState();
-    m_cancel = false;
-    bool cancelled = false;
     const qsizetype count = m_entries.size();
     for (qsizetype i = 0; i < count; ++i) {
         if (i % 100 == 0)
-            progress(QString::number(i) + QStringLiteral(" of ") + QString::number(count));
+            control.progress(QString::number(i) + QStringLiteral(" of ") + QString::number(count), i, count);
 
         const QString& entry = m_entries.at(i);
         data::ZipLocation dest;
         // An entry whose ZIP code is no longer on file is written with an empty city and state.
-        if (auto found = data::GetZipLocation(m_db, entryZipCode(entry), dest); !found) {
-            file.cancelWriting();
-            progress(QString());
-            messages.showMessage(QStringLiteral("Database Error ") + QString::number(found.error().number) + kLineEnd +
-                                     found.error().description,
-                                 2);
-            return false;
-        }
+        if (auto found = data::GetZipLocation(m_db, entryZipCode(entry), dest); !found)
+            return failed(ExportOutcome::DatabaseError, found.error());
         const QString line = fixed ? fixedLine(m_source, dest, entryDistance(entry))
                                    : csvLine(m_source, dest, entryDistance(entry));
-        if (file.write(cp1252::encode(line + kLineEnd)) < 0)
-            return fileError(file.errorString());
+        if (!lines.add(cp1252::encode(line + kLineEnd)))
+            return fileError();
+        ++out.linesWritten;
 
-        if (m_cancel) {
-            cancelled = true;
+        if (control.cancelled()) {
+            out.kind = ExportOutcome::Cancelled;
             break;
         }
     }
 
     // A cancelled export keeps the lines written so far.
-    if (!file.commit())
-        return fileError(file.errorString());
-    progress(QString());
+    if (!lines.flush() || !file.commit())
+        return fileError();
+    control.progress(QString());
+    return out;
+}
 
-    if (cancelled) {
-        m_cancel = false;
+bool RadiusExport::tellUser(const ExportOutcome& outcome, const QString& fileName, MessageSink& messages)
+{
+    switch (outcome.kind) {
+    case ExportOutcome::Completed:
+        return true;
+    case ExportOutcome::Cancelled:
         messages.showMessage(QStringLiteral("Export Terminated by User."), 1);
-        return false;
+        break;
+    case ExportOutcome::NoRecords:
+        messages.showMessage(QStringLiteral("No records found"), 1);
+        break;
+    case ExportOutcome::FileError:
+        messages.showMessage(QStringLiteral("Error opening file ") + fileName + kLineEnd + outcome.error.description, 2);
+        break;
+    case ExportOutcome::DatabaseError:
+        messages.showMessage(QStringLiteral("Database Error ") + QString::number(outcome.error.number) + kLineEnd +
+                                 outcome.error.description,
+                             2);
+        break;
     }
-    return true;
+    return false;
+}
+
+bool RadiusExport::run(const QString& fileName, MessageSink& messages)
+{
+    m_control.reset();
+    const ExportOutcome outcome = write(fileName, m_control);
+    m_control.reset();
+    return tellUser(outcome, fileName, messages);
+}
+
+ExportOutcome exportRadiusList(const data::DatabaseSource& database, const data::ZipLocation& source,
+                               const QStringList& entries, const QString& fileName, const JobControl& control)
+{
+    if (entries.isEmpty())
+        return ExportOutcome{ExportOutcome::NoRecords, 0, {}};
+    auto db = database.open();
+    if (!db)
+        return ExportOutcome{ExportOutcome::DatabaseError, 0, db.error()};
+    return RadiusExport(**db, source, entries).write(fileName, control);
 }
 
 } // namespace vz::geo

@@ -3,7 +3,10 @@
 #include "core/reports/ReportGenerator.h"
 #include "core/common/Cp1252.h"
 #include "core/common/Formats.h"
+#include "core/common/Job.h"
+#include "core/data/DatabaseSource.h"
 #include "core/data/RecordSet.h"
+#include "core/data/ZipLookup.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -312,7 +315,8 @@ Result<RowPlan> planRows(const ReportDefinition& def, const RowSource& source,
 } // namespace
 
 Result<std::vector<ReportRow>> buildReportRows(const ReportDefinition& def, const ReportTables& tables,
-                                               const std::optional<SelectionFilter>& filter)
+                                               const std::optional<SelectionFilter>& filter,
+                                               const JobControl* control)
 {
     RowSource source(tables);
     auto planned = planRows(def, source, filter);
@@ -331,6 +335,8 @@ Result<std::vector<ReportRow>> buildReportRows(const ReportDefinition& def, cons
     entries.reserve(static_cast<std::size_t>(rows.RecordCount()));
     std::vector<int>& index = source.index();
     for (int r = 0; r < rows.RecordCount(); ++r) {
+        if (control && r % 1024 == 0 && control->cancelled())
+            return std::unexpected(jobCancelledError());
         std::fill(index.begin(), index.end(), -1);
         index[static_cast<std::size_t>(plan.drivingTable)] = r;
         for (const Lookup& l : plan.lookups)
@@ -503,6 +509,84 @@ ReportDocument paginate(const ReportDefinition& def, const std::vector<ReportRow
         }
     }
     return doc;
+}
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+ReportBuildOutcome notBuilt(ReportBuildOutcome::Kind kind, QString message = {})
+{
+    ReportBuildOutcome out;
+    out.kind = kind;
+    out.message = std::move(message);
+    return out;
+}
+
+} // namespace
+
+ReportBuildOutcome buildStandardReport(const ReportDefinition& def, const QString& reportName,
+                                       const QString& stateList, data::Database& db, const QDate& date,
+                                       const JobControl& control)
+{
+    std::vector<data::RecordSet> sets;
+    sets.reserve(static_cast<std::size_t>(def.tables.size()));
+    for (const QString& table : def.tables) {
+        if (control.cancelled())
+            return notBuilt(ReportBuildOutcome::Cancelled);
+        auto rows = db.query(QStringLiteral("Select * From ") + data::SqlBracket(table));
+        if (!rows)
+            return notBuilt(ReportBuildOutcome::TableUnreadable,
+                            QStringLiteral("The report ") + reportName +
+                                QStringLiteral(" cannot be produced: the table ") + table +
+                                QStringLiteral(" cannot be read.") + kCrLf + rows.error().description);
+        sets.push_back(std::move(*rows));
+    }
+
+    ReportBuildOutcome out;
+    // The state column of the last table limits the records.
+    std::optional<SelectionFilter> filter;
+    if (!def.tables.isEmpty() && !stateList.isEmpty()) {
+        const QString last = def.tables.last();
+        if (auto columns = db.columns(last); columns) {
+            const QString column = findStateColumn(*columns);
+            if (!column.isEmpty()) {
+                out.formula = selectionFormula(last, column, stateList);
+                filter = parseSelectionFormula(out.formula);
+            }
+        }
+    }
+
+    ReportTables tables;
+    for (qsizetype i = 0; i < def.tables.size(); ++i)
+        tables.emplace_back(def.tables[i], &sets[static_cast<std::size_t>(i)]);
+    auto rows = buildReportRows(def, tables, filter, &control);
+    if (!rows) {
+        if (control.cancelled())
+            return notBuilt(ReportBuildOutcome::Cancelled);
+        return notBuilt(ReportBuildOutcome::BuildFailed, QStringLiteral("The report ") + reportName +
+                                                             QStringLiteral(" cannot be produced.") + kCrLf +
+                                                             rows.error().description);
+    }
+    // The tables go as soon as the rows are made: they are the bulk of the memory.
+    sets.clear();
+    if (control.cancelled())
+        return notBuilt(ReportBuildOutcome::Cancelled);
+    out.document = paginate(def, *rows, linesPerPage(def.landscape), date);
+    return out;
+}
+
+ReportBuildOutcome buildStandardReport(const ReportDefinition& def, const QString& reportName,
+                                       const QString& stateList, const data::DatabaseSource& database,
+                                       const QDate& date, const JobControl& control)
+{
+    auto db = database.open();
+    if (!db)
+        return notBuilt(ReportBuildOutcome::NoDatabase,
+                        QStringLiteral("The report ") + reportName +
+                            QStringLiteral(" cannot be produced: the ZIP code database cannot be opened.") + kCrLf +
+                            db.error().description);
+    return buildStandardReport(def, reportName, stateList, **db, date, control);
 }
 
 } // namespace vz::reports

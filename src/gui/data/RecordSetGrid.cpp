@@ -2,6 +2,7 @@
 
 #include "core/common/MessageSink.h"
 #include "gui/app/BusyCursor.h"
+#include "gui/app/ChildWindow.h"
 #include "gui/app/MessageService.h"
 #include "core/data/FinderQuery.h"
 #include "core/data/RecordSetModel.h"
@@ -109,22 +110,62 @@ Status RecordSetGrid::open(const QString& sql)
     return {};
 }
 
-bool RecordSetGrid::runQuery()
+void RecordSetGrid::runQuery()
 {
-    QCoreApplication::processEvents();
+    const QString sql = baseSql + orderClause;
+    if (m_jobSource && m_db) {
+        startQueryJob(sql);
+        return;
+    }
     Status ok;
     {
         BusyCursor busy;
-        ok = open(baseSql + orderClause);
+        ok = open(sql);
     }
     if (!ok) {
-        m_messages.showMessage(QStringLiteral("Database Error ") + QString::number(ok.error().number) + QStringLiteral("\r\n") +
-                        ok.error().description,
-                    1);
-        return false;
+        queryFailed(ok.error());
+        return;
     }
     m_grid->setFocus();
-    return true;
+    emit queryFinished(true);
+}
+
+void RecordSetGrid::startQueryJob(const QString& sql)
+{
+    // A newer query replaces one still running; the older one's rows are never shown.
+    if (m_job)
+        m_job->deleteLater();
+    auto* job = new ValueJob<data::RecordSet>(this);
+    m_job = job;
+    connect(job, &Job::finished, this, [this, job](const Status& status) {
+        job->deleteLater();
+        if (job != m_job)
+            return;
+        m_job = nullptr;
+        unsetCursor();
+        if (!status || !job->value()) {
+            queryFailed(status ? Error{} : status.error());
+            return;
+        }
+        showRecordSet(std::move(*job->value()));
+        m_grid->setFocus();
+        emit queryFinished(true);
+    });
+    setCursor(Qt::WaitCursor);
+    job->start([source = *m_jobSource, sql](JobControl& control) -> Result<data::RecordSet> {
+        auto db = source.open();
+        if (!db)
+            return std::unexpected(db.error());
+        if (control.cancelled())
+            return std::unexpected(jobCancelledError());
+        return (*db)->query(sql);
+    });
+}
+
+void RecordSetGrid::queryFailed(const Error& error)
+{
+    showDatabaseError(m_messages, error, 1);
+    emit queryFinished(false);
 }
 
 void RecordSetGrid::showRecordSet(data::RecordSet rs)
@@ -157,8 +198,7 @@ void RecordSetGrid::syncGridToRecordSet()
         column = 0;
     m_syncing = true;
     const QModelIndex index = m_model->index(row, column);
-    m_grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                         QItemSelectionModel::Rows);
+    m_grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_grid->scrollTo(index);
     m_syncing = false;
 }

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "core/common/Job.h"
 #include "core/data/Database.h"
+#include "core/data/DatabaseSource.h"
 
+#include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 class QLabel;
 class QTableView;
@@ -21,7 +26,8 @@ namespace vz::gui {
 /// The read-only data grid of the finder and the table browser with its status strip
 /// (cmdFirst, cmdPrevious, lblStatus, cmdNext, cmdLast). It keeps the window's connection, base
 /// SQL and order clause, runs the query and keeps the result set's current row and the grid's
-/// current cell in step.
+/// current cell in step. With a job source its queries run on a job, reading through a
+/// connection of their own, so that a whole table loads while the window stays responsive.
 class RecordSetGrid : public QWidget
 {
     Q_OBJECT
@@ -37,13 +43,21 @@ public:
     data::DatabasePtr connection() const { return m_db; }
     /// Releases the connection; the rows already read stay shown.
     void releaseConnection() { m_db.reset(); }
+    /// Where runQuery() opens a connection of its own for each query, run on a job; none: the
+    /// queries run at once on the window's connection (the finder's small searches). A job's
+    /// query runs only while the window's connection is open.
+    void setJobSource(std::optional<data::DatabaseSource> source) { m_jobSource = std::move(source); }
+    /// Whether a query runs on a job now.
+    bool queryRunning() const { return m_job != nullptr; }
 
     QString baseSql;
     QString orderClause;
 
     /// Opens baseSql + orderClause and shows it. On an error the "Database Error " message is
-    /// shown and the previous rows stay.
-    bool runQuery();
+    /// shown and the previous rows stay. With a job source it answers at once and the rows (or
+    /// the message) follow; a query started meanwhile replaces the running one. queryFinished()
+    /// tells the end either way.
+    void runQuery();
     /// Opens sql and shows it; errors are returned, not shown.
     Status open(const QString& sql);
 
@@ -82,12 +96,16 @@ signals:
     void rightButtonUp(int row, int column, const QPoint& globalPos);
     /// A data row was double-clicked (it is the current row by then).
     void rowDoubleClicked();
+    /// A query of runQuery() has ended: its rows shown (ok), or its error message shown.
+    void queryFinished(bool ok);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     MessageSink& m_messages;
+    void startQueryJob(const QString& sql);
+    void queryFailed(const Error& error);
     void showRecordSet(data::RecordSet rs);
     void syncGridToRecordSet();
     void beep();
@@ -96,6 +114,8 @@ private:
     data::RecordSetModel* m_model = nullptr;
     QLabel* m_lblStatus = nullptr;
     data::DatabasePtr m_db;
+    std::optional<data::DatabaseSource> m_jobSource;
+    QPointer<ValueJob<data::RecordSet>> m_job;
     bool m_syncing = false;
 };
 

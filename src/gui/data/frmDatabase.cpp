@@ -4,10 +4,11 @@
 #include "gui/data/RecordSetGrid.h"
 #include "gui/app/AppContext.h"
 #include "gui/app/AppRoutines.h"
-#include "gui/app/BusyCursor.h"
 #include "gui/app/MessageService.h"
 #include "gui/app/WindowPosition.h"
 #include "gui/app/frmMain.h"
+#include "core/data/Connections.h"
+#include "core/data/DatabaseSource.h"
 #include "core/data/FinderQuery.h"
 
 #include <QApplication>
@@ -33,6 +34,10 @@ frmDatabase::frmDatabase(AppContext& context, QWidget* parent) : QWidget(parent)
 
     connect(m_data, &RecordSetGrid::rowDoubleClicked, this, &frmDatabase::gridDoubleClick);
     connect(m_data, &RecordSetGrid::rightButtonUp, this, &frmDatabase::gridRightButtonUp);
+    connect(m_data, &RecordSetGrid::queryFinished, this, [this](bool ok) {
+        if (ok)
+            setWindowTitle(QStringLiteral("vellZip Manager - ") + m_tableName);
+    });
 
     for (QWidget* w : findChildren<QWidget*>())
         w->installEventFilter(this);
@@ -52,18 +57,16 @@ void frmDatabase::Activate()
     if (!m_shownTable.isEmpty())
         return;
     m_shownTable = m_tableName;
-    m_data->setConnection(m_shownTable == QStringLiteral("ShapeQry") ? m_ctx.connections.ShapeDB
-                                                                     : m_ctx.connections.ZipDB);
-    Status ok;
-    {
-        BusyCursor busy;
-        m_data->baseSql = data::browserSql(m_tableName, m_whereClause);
-        ok = m_data->open(m_data->baseSql);
-        if (ok)
-            setWindowTitle(QStringLiteral("vellZip Manager - ") + m_tableName);
-    }
-    if (!ok)
-        showDatabaseError(m_ctx.messages, ok.error(), 1);
+    AppContext& c = m_ctx;
+    const bool geography = m_shownTable == QStringLiteral("ShapeQry");
+    const data::DatabasePtr db = geography ? c.connections.ShapeDB : c.connections.ZipDB;
+    m_data->setConnection(db);
+    // A whole table is read on a job, through a connection of its own.
+    if (db)
+        m_data->setJobSource(data::DatabaseSource::of(
+            *db, geography ? data::kGeographyWorkgroup : data::kMasterWorkgroup, c.state.DbUserId, c.state.DbPassword));
+    m_data->baseSql = data::browserSql(m_tableName, m_whereClause);
+    m_data->runQuery();
 }
 
 void frmDatabase::gridDoubleClick()

@@ -8,6 +8,9 @@
 #include "gui/app/WindowPosition.h"
 #include "gui/app/frmMain.h"
 #include "core/common/Formats.h"
+#include "core/common/Job.h"
+#include "core/data/Connections.h"
+#include "core/data/DatabaseSource.h"
 #include "core/geo/Geodesy.h"
 #include "core/geo/RadiusExport.h"
 #include "core/geo/RadiusSearch.h"
@@ -88,8 +91,8 @@ public:
 
 } // namespace
 
-dlgDistance::dlgDistance(AppContext& context, QWidget* parent) : QWidget(parent), m_ctx(context)
-    , m_db(m_ctx.connections.ZipDB)
+dlgDistance::dlgDistance(AppContext& context, QWidget* parent)
+    : QWidget(parent), m_ctx(context), m_db(m_ctx.connections.ZipDB)
 {
     setObjectName(QStringLiteral("dlgDistance"));
     setWindowTitle(QStringLiteral("vellZip Manager - Distance Calculator"));
@@ -109,6 +112,8 @@ dlgDistance::dlgDistance(AppContext& context, QWidget* parent) : QWidget(parent)
 
 dlgDistance::~dlgDistance()
 {
+    if (m_export)
+        m_export->cancel();
     // The finder must not write into a box that is gone.
     QPointer<QObject>& target = m_ctx.ZipLookupTarget;
     if (target == m_txtSource || target == m_txtDest)
@@ -123,8 +128,8 @@ void dlgDistance::buildUi()
     for (QLineEdit* box : {m_txtSource, m_txtDest, m_txtRadius})
         box->setMaximumWidth(90);
     for (std::size_t i = 0; i < m_cmdLookup.size(); ++i) {
-        m_cmdLookup[i] = makeButton(QStringLiteral("cmdLookup_%1").arg(i), QStringLiteral("..."),
-                                    QStringLiteral("Zip Code Lookup"));
+        m_cmdLookup[i] =
+            makeButton(QStringLiteral("cmdLookup_%1").arg(i), QStringLiteral("..."), QStringLiteral("Zip Code Lookup"));
         m_cmdLookup[i]->setMaximumWidth(30);
     }
     m_lblSource = makeLabel(QStringLiteral("lblSource"));
@@ -199,8 +204,8 @@ void dlgDistance::buildUi()
     layout->addWidget(warning);
 
     // Tab goes through the boxes in the order a person fills them, then to Compute.
-    const QList<QWidget*> order = {m_txtSource, m_cmdLookup[0], m_txtDest, m_cmdLookup[1], m_txtRadius,
-                                   m_cmdCompute, m_cancelButton, m_list1, m_cmdExport};
+    const QList<QWidget*> order = {m_txtSource,  m_cmdLookup[0], m_txtDest, m_cmdLookup[1], m_txtRadius,
+                                   m_cmdCompute, m_cancelButton, m_list1,   m_cmdExport};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -217,11 +222,10 @@ void dlgDistance::showEvent(QShowEvent* event)
 
 void dlgDistance::closeEvent(QCloseEvent* event)
 {
-    if (m_runningExport) {
-        // Closing mid-export would pull the window from under the loop: stop it instead.
-        m_runningExport->requestCancel();
-        event->ignore();
-        return;
+    // Closing mid-export stops the export as Esc does; it ends on its own and says so.
+    if (m_export) {
+        m_export->cancel();
+        qApp->removeEventFilter(this);
     }
     SaveWindowPosition(m_ctx, this);
     m_db.reset();
@@ -352,7 +356,8 @@ void dlgDistance::showPairDistance()
     double distance = 0.0;
     if (!m_txtDest->text().isEmpty()) {
         if (fmt::trimBlanks(m_txtSource->text()).isEmpty() || fmt::trimBlanks(m_txtDest->text()).isEmpty()) {
-            m_ctx.messages.showMessage(QStringLiteral("Please select two valid zip codes before performing distance calculations"), 1);
+            m_ctx.messages.showMessage(
+                QStringLiteral("Please select two valid zip codes before performing distance calculations"), 1);
         } else if (allCoordinates) {
             distance = geo::calcDistance(m_source.Latitude, m_source.Longitude, m_dest.Latitude, m_dest.Longitude);
             if (distance == 0.0) {
@@ -361,8 +366,8 @@ void dlgDistance::showPairDistance()
             }
         } else {
             m_ctx.messages.showMessage(QStringLiteral("No coordinates on file for zip code ") +
-                            (hasCoordinates(m_source) ? m_dest.ZipCode : m_source.ZipCode),
-                        1);
+                                           (hasCoordinates(m_source) ? m_dest.ZipCode : m_source.ZipCode),
+                                       1);
         }
     }
     // Also where the distance came out 0 between two codes: the number form wins, the "0°" stays.
@@ -403,41 +408,57 @@ void dlgDistance::exportClicked()
     for (int i = 0; i < m_list1->count(); ++i)
         entries.append(m_list1->item(i)->text());
 
-    // The window refuses to close while the export runs, but the program may still end under it
-    // (events run during the export): the job keeps its own hold on the connection, and nothing
-    // of the window is touched once it is gone.
-    const data::DatabasePtr db = m_db;
+    // The export reads through a connection of its own on a worker: the window stays responsive
+    // and Options > Apply may replace the shared connection meanwhile.
+    const data::DatabaseSource database =
+        data::DatabaseSource::of(*m_db, data::kMasterWorkgroup, m_ctx.state.DbUserId, m_ctx.state.DbPassword);
+    frmMain* main = m_ctx.mainWindow;
+    auto* job = new ValueJob<geo::ExportOutcome>(main ? static_cast<QObject*>(main) : this);
+    m_export = job;
+    // Everything below runs in the job's context and reaches the window only through a guard.
     const QPointer<dlgDistance> self(this);
-    geo::RadiusExport job(*db, m_listSource, std::move(entries));
-    job.setProgress([&context = m_ctx](const QString& text) {
-        if (frmMain* main = context.mainWindow)
-            main->setResultsText(text);
-        // Lets the status text show and Esc reach the key filter.
-        QCoreApplication::processEvents();
+    // The context outlives every window and job: the lambdas may hold it.
+    AppContext& context = m_ctx;
+    connect(job, &Job::progressed, job, [&context](const QString& text) {
+        if (frmMain* m = context.mainWindow)
+            m->setResultsText(text);
+    });
+    connect(job, &Job::finished, job, [&context, job, self, fileName](const Status& status) {
+        if (self)
+            self->exportEnded();
+        bool done = false;
+        if (!status)
+            context.messages.showMessage(
+                QStringLiteral("Error opening file ") + fileName + kCrLf + status.error().description, 2);
+        else if (job->value())
+            done = geo::RadiusExport::tellUser(*job->value(), fileName, context.messages);
+        if (done)
+            context.messages.showMessage(QStringLiteral("Export completed successfully"), 1);
+        job->deleteLater();
     });
 
-    bool done = false;
-    {
-        BusyCursor busy;
-        setControlsEnabled(false);
-        m_runningExport = &job;
-        qApp->installEventFilter(this);
-        done = job.run(fileName, m_ctx.messages);
-        if (!self)
-            return;
-        qApp->removeEventFilter(this);
-        m_runningExport = nullptr;
-        setControlsEnabled(true);
-    }
-    if (done)
-        m_ctx.messages.showMessage(QStringLiteral("Export completed successfully"), 1);
+    setControlsEnabled(false);
+    setCursor(Qt::WaitCursor);
+    qApp->installEventFilter(this);
+    job->start([database, source = m_listSource, entries = std::move(entries),
+                fileName](JobControl& control) -> Result<geo::ExportOutcome> {
+        return geo::exportRadiusList(database, source, entries, fileName, control);
+    });
+}
+
+void dlgDistance::exportEnded()
+{
+    qApp->removeEventFilter(this);
+    m_export = nullptr;
+    setControlsEnabled(true);
+    unsetCursor();
 }
 
 bool dlgDistance::eventFilter(QObject* watched, QEvent* event)
 {
     // While an export runs, Esc (or Ctrl+Break) anywhere in this window stops it. The controls
     // are disabled then, so the keys arrive at the window frame or the MDI area.
-    if (m_runningExport && event->type() == QEvent::KeyPress) {
+    if (m_export && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         // Ctrl+Pause arrives as Pause with Ctrl held, or (X11) as the separate Break key symbol.
         constexpr quint32 kX11Break = 0xff6b;
@@ -450,7 +471,7 @@ bool dlgDistance::eventFilter(QObject* watched, QEvent* event)
         const bool ours = (target && (target == this || isAncestorOf(target) || target->isAncestorOf(this))) ||
                           (main && main->activeChild() == this);
         if (cancelKey && ours) {
-            m_runningExport->requestCancel();
+            m_export->cancel();
             return true;
         }
     }
@@ -459,7 +480,7 @@ bool dlgDistance::eventFilter(QObject* watched, QEvent* event)
 
 void dlgDistance::setControlsEnabled(bool enabled)
 {
-    const QList<QWidget*> controls = {m_txtSource, m_txtDest,      m_txtRadius,   m_cmdLookup[0], m_cmdLookup[1],
+    const QList<QWidget*> controls = {m_txtSource,  m_txtDest,      m_txtRadius, m_cmdLookup[0], m_cmdLookup[1],
                                       m_cmdCompute, m_cancelButton, m_cmdExport, m_list1,        m_dPic};
     for (QWidget* control : controls)
         control->setEnabled(enabled);

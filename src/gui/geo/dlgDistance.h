@@ -4,6 +4,7 @@
 #include "core/data/Database.h"
 #include "core/data/ZipLookup.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -14,8 +15,8 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-namespace vz::geo {
-class RadiusExport;
+namespace vz {
+class Job;
 }
 
 namespace vz::gui {
@@ -49,6 +50,8 @@ private:
     std::optional<int> listWithinRadius(double radius);
     void showPairDistance();
     void exportClicked();
+    /// The window's side of an export's end: controls back, pointer normal, keys no longer watched.
+    void exportEnded();
     void closeClicked();
 
     void drawCompass();
@@ -63,7 +66,9 @@ private:
     /// The reference of the listed ZIP codes: the export pairs them with it, whatever the
     /// source box holds by then.
     data::ZipLocation m_listSource;
-    geo::RadiusExport* m_runningExport = nullptr;
+    /// The export while it runs. It belongs to the main window, so that it still ends (and
+    /// says how) when this window is closed under it.
+    QPointer<Job> m_export;
     bool m_positionRestored = false;
 
     QLineEdit* m_txtSource = nullptr;

@@ -6,13 +6,11 @@
 #include "gui/reports/ReportPagePainter.h"
 #include "gui/app/AppContext.h"
 #include "gui/app/AppRoutines.h"
-#include "gui/app/BusyCursor.h"
 #include "gui/app/MessageService.h"
 #include "gui/app/WindowPosition.h"
 #include "gui/app/frmMain.h"
-#include "core/data/RecordSet.h"
-#include "core/data/ZipLookup.h"
-#include "core/reports/StateSelection.h"
+#include "core/data/Connections.h"
+#include "core/data/DatabaseSource.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -26,8 +24,6 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <optional>
 
 namespace vz::gui {
 
@@ -133,78 +129,75 @@ void frmRptViewer::firstActivation()
 
 bool frmRptViewer::openReport()
 {
-    BusyCursor busy;
     auto def = reports::loadReportDefinition(m_reportName);
     if (!def) {
-        m_ctx.messages.restoreCursor();
-        m_ctx.messages.showMessage(QStringLiteral("The report ") + m_reportName + QStringLiteral(" cannot be opened.") + kCrLf +
-                        def.error().description,
-                    2);
+        m_ctx.messages.showMessage(QStringLiteral("The report ") + m_reportName + QStringLiteral(" cannot be opened.") +
+                                       kCrLf + def.error().description,
+                                   2);
         return false;
     }
     m_def = std::move(*def);
-    const data::DatabasePtr db = m_ctx.connections.ZipDB;
-    if (!db) {
-        m_ctx.messages.restoreCursor();
+    if (!m_ctx.connections.ZipDB) {
         m_ctx.messages.showMessage(QStringLiteral("The ZIP code database is not open."), 2);
         return false;
-    }
-    m_tables.clear();
-    for (const QString& table : m_def.tables) {
-        auto rows = db->query(QStringLiteral("Select * From ") + data::SqlBracket(table));
-        if (!rows) {
-            m_ctx.messages.restoreCursor();
-            m_ctx.messages.showMessage(QStringLiteral("The report ") + m_reportName +
-                            QStringLiteral(" cannot be produced: the table ") + table +
-                            QStringLiteral(" cannot be read.") + kCrLf + rows.error().description,
-                        2);
-            return false;
-        }
-        m_tables.push_back(std::move(*rows));
-    }
-
-    // The state column of the last table limits the records.
-    const QString last = m_def.tables.last();
-    if (auto columns = db->columns(last); columns && !m_stateList.isEmpty()) {
-        const QString column = reports::findStateColumn(*columns);
-        if (!column.isEmpty()) {
-            m_formula = reports::selectionFormula(last, column, m_stateList);
-            m_filter = reports::parseSelectionFormula(m_formula);
-        }
     }
     return true;
 }
 
 void frmRptViewer::viewReport()
 {
-    std::optional<BusyCursor> busy(std::in_place);
     if (frmMain* m = m_ctx.mainWindow)
         m->setResultsText(QStringLiteral("Working..."));
     m_building = new frmBuilding(m_ctx, m_ctx.mainWindow);
     m_building->show();
-    while (m_building && !m_building->bfrmBuildingLoaded)
-        QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    setCursor(Qt::WaitCursor);
 
-    reports::ReportTables tables;
-    for (qsizetype i = 0; i < m_def.tables.size(); ++i)
-        tables.emplace_back(m_def.tables[i], &m_tables[static_cast<std::size_t>(i)]);
-    auto rows = reports::buildReportRows(m_def, tables, m_filter);
-    busy.reset();
-    if (!rows) {
-        viewingFinished();
-        m_ctx.messages.showMessage(QStringLiteral("The report ") + m_reportName + QStringLiteral(" cannot be produced.") + kCrLf +
-                        rows.error().description,
-                    2);
+    // The tables are read through a connection of the job's own, off the GUI thread: the wait
+    // window animates and Options > Apply may replace the shared connection meanwhile.
+    AppContext& c = m_ctx;
+    const data::DatabaseSource database =
+        data::DatabaseSource::of(*c.connections.ZipDB, data::kMasterWorkgroup, c.state.DbUserId, c.state.DbPassword);
+    m_job = new ValueJob<reports::ReportBuildOutcome>(this);
+    connect(m_job, &Job::finished, this, &frmRptViewer::reportBuilt);
+    m_job->start([database, def = m_def, name = m_reportName, states = m_stateList,
+                  date = QDate::currentDate()](JobControl& control) -> Result<reports::ReportBuildOutcome> {
+        return reports::buildStandardReport(def, name, states, database, date, control);
+    });
+}
+
+void frmRptViewer::reportBuilt(const Status& status)
+{
+    unsetCursor();
+    viewingFinished();
+    if (!status || !m_job->value()) {
+        m_ctx.messages.showMessage(QStringLiteral("The report ") + m_reportName +
+                                       QStringLiteral(" cannot be produced.") + kCrLf +
+                                       (status ? QString() : status.error().description),
+                                   2);
         return;
     }
-    m_doc = reports::paginate(m_def, *rows, reports::linesPerPage(m_def.landscape), QDate::currentDate());
-    m_tables.clear();
-    m_viewed = true;
-    for (QPushButton* b : m_viewer->findChildren<QPushButton*>())
-        b->setEnabled(true);
-    showPage(0);
-    viewingFinished();
+    reports::ReportBuildOutcome outcome = std::move(*m_job->value());
+    switch (outcome.kind) {
+    case reports::ReportBuildOutcome::Built:
+        m_doc = std::move(outcome.document);
+        m_formula = outcome.formula;
+        m_viewed = true;
+        for (QPushButton* b : m_viewer->findChildren<QPushButton*>())
+            b->setEnabled(true);
+        showPage(0);
+        break;
+    case reports::ReportBuildOutcome::NoDatabase:
+    case reports::ReportBuildOutcome::TableUnreadable:
+        m_ctx.messages.showMessage(outcome.message, 2);
+        closeWindow();
+        break;
+    case reports::ReportBuildOutcome::BuildFailed:
+        // The window stays, empty.
+        m_ctx.messages.showMessage(outcome.message, 2);
+        break;
+    case reports::ReportBuildOutcome::Cancelled:
+        break;
+    }
 }
 
 void frmRptViewer::viewingFinished()
@@ -253,6 +246,12 @@ void frmRptViewer::closeEvent(QCloseEvent* event)
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
     SaveWindowPosition(m_ctx, this);
+    // A report still being built is dropped with the window (its job stops); the wait window
+    // and "Working..." go with it.
+    if (m_job && m_job->isRunning()) {
+        m_job->cancel();
+        viewingFinished();
+    }
     if (m_building)
         m_building->close();
     QWidget::closeEvent(event);

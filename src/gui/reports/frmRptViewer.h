@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/app/ChildCommands.h"
+#include "core/common/Job.h"
 #include "core/reports/ReportBuilder.h"
 
 #include <QPointer>
@@ -16,9 +17,10 @@ struct AppContext;
 
 class frmBuilding;
 
-/// Shows a standard report: on its first activation it asks for the states (frmRptWiz), reads
-/// the definition's tables from the ZIP database, limits them to the chosen states, lays the
-/// report out on pages and shows them in CRViewer1. Prints through the "Print Report" dialog.
+/// Shows a standard report: on its first activation it asks for the states (frmRptWiz), then a
+/// job reads the definition's tables from the ZIP database, limits them to the chosen states and
+/// lays the report out on pages while the wait window shows; the pages show in CRViewer1.
+/// Prints through the "Print Report" dialog.
 class frmRptViewer : public QWidget, public ChildCommands
 {
     Q_OBJECT
@@ -54,6 +56,7 @@ private:
     void firstActivation();
     bool openReport();
     void viewReport();
+    void reportBuilt(const Status& status);
     void viewingFinished();
     void closeWindow();
 
@@ -64,8 +67,8 @@ private:
     bool m_viewed = false;
     reports::ReportDocument m_doc;
     reports::ReportDefinition m_def;
-    std::optional<reports::SelectionFilter> m_filter;
-    std::vector<data::RecordSet> m_tables;
+    /// Builds the report; it goes with the window, which stops it.
+    ValueJob<reports::ReportBuildOutcome>* m_job = nullptr;
     int m_page = 0;
 
     QWidget* m_viewer = nullptr;

@@ -4,11 +4,17 @@
 #include "core/common/Cp1252.h"
 #include "core/common/MessageSink.h"
 #include "core/data/Database.h"
+#include "core/data/DatabaseSource.h"
 #include "core/geo/RadiusSearch.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace vz;
 
@@ -52,8 +58,14 @@ private slots:
     void cancelKeepsLinesWritten();
     void emptyListWritesNothing();
     void unopenableFile();
+    void cancelledOnItsWorker();
+    void failingWriteKeepsTheEarlierFile();
+    void missingDatabaseWritesNothing();
 
 private:
+    geo::ExportOutcome runJob(const QString& path, const QStringList& entries, const QString& databasePath = {});
+    data::DatabaseSource fixtureSource() const { return {m_env.tempPath() + u"radius.db"_qs, {}, {}, {}}; }
+
     TestEnv m_env;
     data::DatabasePtr m_db;
     data::ZipLocation m_source;
@@ -113,6 +125,27 @@ void TestRadiusExport::forms()
             QCOMPARE(line.size(), 121 + 1); // and the CR
     }
     QCOMPARE(progress, (QStringList{u"0 of 4"_qs, QString()}));
+
+    // Through a job, on a connection of its own: the same bytes.
+    QFile::remove(path);
+    QCOMPARE(runJob(path, kEntries).kind, geo::ExportOutcome::Completed);
+    QCOMPARE(readAll(path), bytes);
+}
+
+geo::ExportOutcome TestRadiusExport::runJob(const QString& path, const QStringList& entries,
+                                            const QString& databasePath)
+{
+    data::DatabaseSource database = fixtureSource();
+    if (!databasePath.isEmpty())
+        database.path = databasePath;
+    ValueJob<geo::ExportOutcome> job;
+    QSignalSpy ends(&job, &Job::finished);
+    job.start([database, source = m_source, entries, path](JobControl& control) -> Result<geo::ExportOutcome> {
+        return geo::exportRadiusList(database, source, entries, path, control);
+    });
+    if (!ends.wait(10000) || !job.value())
+        return {geo::ExportOutcome::DatabaseError, -1, Error{-1, u"the job did not end"_qs}};
+    return *job.value();
 }
 
 // The user presses Esc while the progress text for entry 100 shows: that entry is written, the
@@ -172,6 +205,97 @@ void TestRadiusExport::unopenableFile()
              qPrintable(sink.shown.first()));
     QVERIFY(sink.shown.first().size() > path.size() + 21);
     QVERIFY(!QFile::exists(path));
+}
+
+// Cancelled from the job's thread while the worker writes entry 100: that entry is the last in
+// the file, which is put in place with the lines written so far.
+void TestRadiusExport::cancelledOnItsWorker()
+{
+    QStringList entries;
+    for (int i = 0; i < 250; ++i)
+        entries.append(kEntries.at(i % 3));
+    const QString path = m_env.tempPath() + u"worker.txt"_qs;
+    QSemaphore atHundred;
+    QSemaphore cancelAsked;
+    ValueJob<geo::ExportOutcome> job;
+    QStringList shown;
+    connect(&job, &Job::progressed, this, [&](const QString& text) { shown << text; });
+    QSignalSpy ends(&job, &Job::finished);
+    job.start([&, database = fixtureSource(), source = m_source](JobControl& control) -> Result<geo::ExportOutcome> {
+        auto db = database.open();
+        if (!db)
+            return std::unexpected(db.error());
+        // Holds the export at entry 100 until the test thread has cancelled the job, then hands
+        // the job's cancel on to the export.
+        JobControl* self = nullptr;
+        JobControl held([&](const QString& text, qint64 done, qint64 total) {
+            if (done == 100) {
+                atHundred.release();
+                cancelAsked.acquire();
+                if (control.cancelled())
+                    self->cancel();
+            }
+            control.progress(text, done, total);
+        });
+        self = &held;
+        return geo::RadiusExport(**db, source, entries).write(path, held);
+    });
+    QVERIFY(atHundred.tryAcquire(1, 10000));
+    QVERIFY(!QFile::exists(path)); // written under another name until the end
+    job.cancel();
+    cancelAsked.release();
+    QVERIFY(ends.wait(10000));
+    QVERIFY(job.value());
+    QCOMPARE(job.value()->kind, geo::ExportOutcome::Cancelled);
+    QCOMPARE(job.value()->linesWritten, 101);
+    QCOMPARE(readAll(path).count('\n'), 101);
+    QVERIFY(readAll(path).endsWith(cp1252::encode(u"0002.98\r\n"_qs)));
+    QCOMPARE(shown.last(), QString());
+}
+
+// A disk that fills during the export: the write fails part-way (the process's file size limit
+// stands in for the full disk; the write fails the same way), the user hears why, and the file
+// of the last export is still there, unchanged, with nothing left beside it.
+void TestRadiusExport::failingWriteKeepsTheEarlierFile()
+{
+    const QString folder = m_env.tempPath() + u"full/"_qs;
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + u"near.csv"_qs;
+    RecordingSink sink;
+    QVERIFY(geo::RadiusExport(*m_db, m_source, kEntries).run(path, sink));
+    const QByteArray earlier = readAll(path);
+    QStringList entries;
+    for (int i = 0; i < 3000; ++i)
+        entries.append(kEntries.at(i % 3));
+
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const geo::ExportOutcome outcome = runJob(path, entries);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QCOMPARE(outcome.kind, geo::ExportOutcome::FileError);
+    QCOMPARE(outcome.linesWritten, 0);
+    QVERIFY(!geo::RadiusExport::tellUser(outcome, path, sink));
+    QCOMPARE(sink.shown.size(), 1);
+    QCOMPARE(sink.shown.first(), u"Error opening file "_qs + path + u"\r\nFile too large"_qs);
+    QCOMPARE(readAll(path), earlier);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"near.csv"_qs});
+}
+
+void TestRadiusExport::missingDatabaseWritesNothing()
+{
+    const QString path = m_env.tempPath() + u"nodb.csv"_qs;
+    const geo::ExportOutcome outcome = runJob(path, kEntries, m_env.tempPath() + u"gone.db"_qs);
+    QCOMPARE(outcome.kind, geo::ExportOutcome::DatabaseError);
+    QVERIFY(!QFile::exists(path));
+    RecordingSink sink;
+    QVERIFY(!geo::RadiusExport::tellUser(outcome, path, sink));
+    QVERIFY2(sink.shown.value(0).startsWith(u"Database Error -"_qs), qPrintable(sink.shown.value(0)));
 }
 
 QTEST_GUILESS_MAIN(TestRadiusExport)

@@ -1,3 +1,4 @@
+#include "DatabaseLock.h"
 #include "GuiTestSupport.h"
 #include "TestEnv.h"
 
@@ -50,9 +51,11 @@ private slots:
     void doubleClickPicksAndCloses();
     void throughTheDataMenu_data();
     void throughTheDataMenu();
+    void closingWhileTheTableLoads();
 
 private:
     gui::frmDatabase* openBrowser(const QString& table, const QString& where = {});
+    static bool waitForRows(gui::frmDatabase* w);
     static QTableView* grid(gui::frmDatabase* w) { return w->dataGrid()->grid(); }
 
     TestEnv m_env;
@@ -87,10 +90,16 @@ gui::frmDatabase* TestTableBrowser::openBrowser(const QString& table, const QStr
 {
     auto* w = qobject_cast<gui::frmDatabase*>(gui::mainWindow()->openChild(
         "frmDatabase", {{"frmDbTableName", table}, {"frmWhereClause", where}, {"frmDbName", QString()}}));
-    // The table loads on the first activation, which is queued behind the opening's events.
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    // The table loads on the first activation, which is queued behind the opening's events, and
+    // is read on a job.
+    if (w)
+        waitForRows(w);
     return w;
+}
+
+bool TestTableBrowser::waitForRows(gui::frmDatabase* w)
+{
+    return QTest::qWaitFor([w] { return !w->shownTable().isEmpty() && !w->dataGrid()->queryRunning(); }, 20000);
 }
 
 void TestTableBrowser::browsesEveryDataTable_data()
@@ -238,6 +247,7 @@ void TestTableBrowser::rightClickOffersSortOnlyOffTheRows()
     QCOMPARE(offered, (QStringList{"mnuPop1SortAsc", "mnuPop1SortDesc"}));
     QCOMPARE(w->querySql(), QStringLiteral("select * from [ZipPro]  where State = 'DE' and ZipCode < '19705' order "
                                            "by [CityName] desc"));
+    QVERIFY(waitForRows(w));
     QCOMPARE(g->model()->rowCount(), rows);
     QVERIFY(g->model()->index(0, 1).data().toString() >= g->model()->index(rows - 1, 1).data().toString());
 
@@ -258,6 +268,7 @@ void TestTableBrowser::sortCommandUsesDesc()
     auto* commands = dynamic_cast<gui::ChildCommands*>(gui::mainWindow()->activeChild());
     QVERIFY(commands && commands->fSortDesc());
     QCOMPARE(w->querySql(), QStringLiteral("select * from [Population and Age]  order by [ZipCode] Desc"));
+    QVERIFY(waitForRows(w));
     const int rows = grid(w)->model()->rowCount();
     QVERIFY(grid(w)->model()->index(0, 0).data().toString() > grid(w)->model()->index(rows - 1, 0).data().toString());
     QVERIFY(gui::messages().shown().isEmpty());
@@ -333,13 +344,36 @@ void TestTableBrowser::throughTheDataMenu()
     auto* action = gui::mainWindow()->findChild<QAction*>(item);
     QVERIFY(action);
     action->trigger();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
     auto* w = qobject_cast<gui::frmDatabase*>(gui::mainWindow()->activeChild());
     QVERIFY(w);
+    QVERIFY(waitForRows(w));
     QTEST(w->querySql(), "sql");
     QVERIFY(w->windowTitle().startsWith("vellZip Manager - "));
     QVERIFY(gui::messages().shown().isEmpty());
+}
+
+// Closing the browser while its table is still being read (Options > Apply closes every child
+// window so): the dropped query shows nothing anywhere, and the program goes on.
+void TestTableBrowser::closingWhileTheTableLoads()
+{
+    DatabaseLock lock(DatabaseLock::workgroupOf(gui::ctx().connections.ZipDB->path()));
+    QVERIFY(lock.held());
+    QPointer<gui::frmDatabase> w = qobject_cast<gui::frmDatabase*>(gui::mainWindow()->openChild(
+        "frmDatabase", {{"frmDbTableName", "ZipPro"}, {"frmWhereClause", QString()}, {"frmDbName", QString()}}));
+    QVERIFY(w);
+    QVERIFY(QTest::qWaitFor([&] { return w && w->dataGrid()->queryRunning(); }, 5000));
+    // Responsive meanwhile: the window answers its keys.
+    QTest::keyClick(grid(w), Qt::Key_End);
+    gui::CloseAllChildren();
+    QTRY_VERIFY(w.isNull());
+    lock.release();
+    QTest::qWait(300);
+    QVERIFY(gui::messages().shown().isEmpty());
+
+    gui::frmDatabase* next = openBrowser("State");
+    QVERIFY(next);
+    QVERIFY(grid(next)->model()->rowCount() > 50);
+    QCOMPARE(next->windowTitle(), QStringLiteral("vellZip Manager - State"));
 }
 
 QTEST_MAIN(TestTableBrowser)

@@ -1,7 +1,9 @@
+#include "DatabaseLock.h"
 #include "GuiTestSupport.h"
 #include "TestEnv.h"
 
 #include "core/common/Cp1252.h"
+#include "core/data/Database.h"
 #include "core/data/ZipLookup.h"
 #include "core/geo/Geodesy.h"
 #include "gui/app/AppContext.h"
@@ -15,12 +17,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -43,33 +48,6 @@ QStringList shownTexts()
     return texts;
 }
 
-// Posts a key press to the window as soon as its controls are disabled, i.e. once the export runs.
-class KeyWhenBusy : public QObject
-{
-public:
-    KeyWhenBusy(QWidget* watched, QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers)
-        : m_window(window)
-        , m_key(key)
-        , m_modifiers(modifiers)
-    {
-        watched->installEventFilter(this);
-    }
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (e->type() == QEvent::EnabledChange && !static_cast<QWidget*>(o)->isEnabled() && !m_posted) {
-            m_posted = true;
-            QCoreApplication::postEvent(m_window, new QKeyEvent(QEvent::KeyPress, m_key, m_modifiers));
-        }
-        return false;
-    }
-
-private:
-    QWidget* m_window;
-    Qt::Key m_key;
-    Qt::KeyboardModifiers m_modifiers;
-    bool m_posted = false;
-};
-
 } // namespace
 
 // The distance calculator in the running program on the default data, driven as a person does.
@@ -88,6 +66,8 @@ private slots:
     void radiusListAndExport();
     void editCommands();
     void lookupThroughFinder();
+    void optionsApplyDuringExport();
+    void programEndsDuringExport();
 
 private:
     QWidget* openWindow();
@@ -275,9 +255,10 @@ void TestDistance::radiusListAndExport()
         gui::messages().clearShown();
         gui::fileDialog().setNextFileName(path);
         QTest::mouseClick(child<QPushButton>("cmdExport"), Qt::LeftButton);
-        QCOMPARE(shownTexts(), QStringList{"Export completed successfully"});
+        QTRY_COMPARE(shownTexts(), QStringList{"Export completed successfully"});
         QCOMPARE(gui::fileDialog().shownTitles().last(), QStringLiteral("vellZip Manager - Select Export File"));
         QCOMPARE(gui::mainWindow()->resultsText(), QString());
+        QVERIFY(child<QPushButton>("cmdCompute")->isEnabled());
     }
     const QList<QByteArray> csvLines = readAll(csv).split('\n');
     QCOMPARE(csvLines.size(), 1 + list->count() + 1);
@@ -297,24 +278,31 @@ void TestDistance::radiusListAndExport()
     QCOMPARE(readAll(csv), before);
 
     // Esc or Ctrl+Break during the export stops it after the line being written; the window is
-    // usable again.
+    // usable again. The export is held before its first line while the key is pressed.
     for (const auto& [key, modifiers] : {std::pair{Qt::Key_Escape, Qt::KeyboardModifiers(Qt::NoModifier)},
                                          std::pair{Qt::Key_Pause, Qt::KeyboardModifiers(Qt::ControlModifier)}}) {
         gui::messages().clearShown();
         gui::fileDialog().setNextFileName(txt);
-        KeyWhenBusy press(child<QPushButton>("cmdCompute"), m_window, key, modifiers);
+        DatabaseLock lock(DatabaseLock::workgroupOf(gui::ctx().connections.ZipDB->path()));
+        QVERIFY(lock.held());
         QTest::mouseClick(child<QPushButton>("cmdExport"), Qt::LeftButton);
-        QCOMPARE(shownTexts(), (QStringList{"Overwrite Existing File?", "Export Terminated by User."}));
+        QVERIFY(!child<QPushButton>("cmdCompute")->isEnabled());
+        // The window stays responsive while the export runs.
+        QCoreApplication::processEvents();
+        QTest::keyClick(m_window, key, modifiers);
+        lock.release();
+        QTRY_COMPARE(shownTexts(), (QStringList{"Overwrite Existing File?", "Export Terminated by User."}));
         QCOMPARE(readAll(txt).split('\n').size(), 2);
         QVERIFY(child<QPushButton>("cmdCompute")->isEnabled());
         QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(gui::mainWindow()->resultsText(), QString());
     }
 
     // A file that cannot be written: the warning, and no success.
     gui::messages().clearShown();
     gui::fileDialog().setNextFileName(m_env.tempPath() + "missing/near.csv");
     QTest::mouseClick(child<QPushButton>("cmdExport"), Qt::LeftButton);
-    QCOMPARE(gui::messages().shown().size(), 1);
+    QTRY_COMPARE(gui::messages().shown().size(), 1);
     QVERIFY(shownTexts().first().startsWith("Error opening file " + m_env.tempPath() + "missing/near.csv\r\n"));
 }
 
@@ -361,6 +349,90 @@ void TestDistance::lookupThroughFinder()
     QCOMPARE(child<QLineEdit>("txtDest")->text(), QStringLiteral("89502"));
     QCOMPARE(child<QLabel>("lblDest")->text(), QStringLiteral("Reno, NV"));
     QTRY_VERIFY(gui::mainWindow()->findChildWindow("frmZipFind") == nullptr);
+}
+
+// Options > Apply with a changed master path while a 100-mile export runs: Apply closes the
+// window and reopens the connections; the export, reading through a connection of its own, stops
+// with its message and keeps what it wrote, and the program goes on with the new database.
+void TestDistance::optionsApplyDuringExport()
+{
+    QVERIFY(openWindow());
+    type("txtSource", "10001");
+    type("txtRadius", "100");
+    QTest::mouseClick(child<QPushButton>("cmdCompute"), Qt::LeftButton);
+    const int found = child<QListWidget>("List1")->count();
+    QVERIFY(found > 1000);
+
+    const QString oldMaster = gui::ctx().connections.ZipDB->path();
+    const QString folder = m_env.tempPath() + "moved/";
+    QVERIFY(QDir().mkpath(folder));
+    for (const char* name : {"vellZipMaster.db", "Codex.mdw"})
+        QVERIFY(QFile::copy(QFileInfo(oldMaster).path() + "/" + name, folder + name));
+
+    // The export is held before it opens its connection until Apply is done.
+    const QString csv = m_env.tempPath() + "apply.csv";
+    DatabaseLock lock(DatabaseLock::workgroupOf(oldMaster));
+    QVERIFY(lock.held());
+    gui::messages().clearShown();
+    gui::fileDialog().setNextFileName(csv);
+    QTest::mouseClick(child<QPushButton>("cmdExport"), Qt::LeftButton);
+    QVERIFY(!child<QPushButton>("cmdCompute")->isEnabled());
+
+    QPointer<QWidget> window = m_window;
+    whenModal(this, "frmOptions", [&](QWidget* w) {
+        w->findChild<QLineEdit*>("Text1_3")->setText(folder + "vellZipMaster.db");
+        QTest::mouseClick(w->findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
+    });
+    gui::mainWindow()->findChild<QAction*>("mnuToolsOptions")->trigger();
+    QTRY_VERIFY(window.isNull());
+    m_window = nullptr;
+    QCOMPARE(gui::ctx().connections.ZipDB->path(), folder + "vellZipMaster.db");
+    lock.release();
+
+    QTRY_COMPARE(shownTexts(), QStringList{"Export Terminated by User."});
+    const QList<QByteArray> lines = readAll(csv).split('\n');
+    QCOMPARE(lines.size(), 1 + 1 + 1);
+    QVERIFY(lines.at(1).startsWith("\"10001\",\"New York\",\"NY\",\"10001\""));
+    QCOMPARE(gui::mainWindow()->resultsText(), QString());
+
+    // The program goes on: a new calculator lists and exports through the new database.
+    QVERIFY(openWindow());
+    type("txtSource", "89501");
+    type("txtRadius", "15");
+    QTest::mouseClick(child<QPushButton>("cmdCompute"), Qt::LeftButton);
+    QVERIFY(child<QListWidget>("List1")->count() > 1);
+    gui::fileDialog().setNextFileName(m_env.tempPath() + "after.txt");
+    QTest::mouseClick(child<QPushButton>("cmdExport"), Qt::LeftButton);
+    QTRY_COMPARE(shownTexts(), QStringList{"Export completed successfully"});
+    QCOMPARE(readAll(m_env.tempPath() + "after.txt").count('\n'), child<QListWidget>("List1")->count());
+}
+
+// The program closed while an export runs (the last test: the main window goes): nothing is
+// shown, and the file still ends as a cancelled export leaves it.
+void TestDistance::programEndsDuringExport()
+{
+    QVERIFY(openWindow());
+    type("txtSource", "89501");
+    type("txtRadius", "15");
+    QTest::mouseClick(child<QPushButton>("cmdCompute"), Qt::LeftButton);
+    QVERIFY(child<QListWidget>("List1")->count() > 1);
+
+    const QString txt = m_env.tempPath() + "closing.txt";
+    DatabaseLock lock(DatabaseLock::workgroupOf(gui::ctx().connections.ZipDB->path()));
+    QVERIFY(lock.held());
+    gui::fileDialog().setNextFileName(txt);
+    QTest::mouseClick(child<QPushButton>("cmdExport"), Qt::LeftButton);
+    QVERIFY(!child<QPushButton>("cmdCompute")->isEnabled());
+
+    QPointer<gui::frmMain> main = gui::mainWindow();
+    main->close();
+    QTRY_VERIFY(main.isNull());
+    m_window = nullptr;
+    lock.release();
+    QTRY_VERIFY(QFile::exists(txt));
+    QCOMPARE(readAll(txt).split('\n').size(), 2);
+    QTest::qWait(100);
+    QCOMPARE(shownTexts(), QStringList{});
 }
 
 QTEST_MAIN(TestDistance)

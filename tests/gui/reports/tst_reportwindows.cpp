@@ -1,3 +1,4 @@
+#include "DatabaseLock.h"
 #include "GuiTestSupport.h"
 #include "TestEnv.h"
 
@@ -89,6 +90,7 @@ private slots:
     void menusOpenReports();
     void viewerBadDefinition_data();
     void viewerBadDefinition();
+    void viewerClosedWhileBuilding();
 
 private:
     /// When the state window shows, fn acts on it (fn must close it).
@@ -493,6 +495,35 @@ void TestReportWindows::viewerBadDefinition()
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown.first().startsWith(message.arg(gui::ctx().appFolder)), qPrintable(shown.first()));
     QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+// The report is built on a job while the wait window shows; closing the viewer then (as
+// Options > Apply does) drops the report: no message, no wait window, no "Working..." left.
+void TestReportWindows::viewerClosedWhileBuilding()
+{
+    DatabaseLock lock(DatabaseLock::workgroupOf(gui::ctx().connections.ZipDB->path()));
+    QVERIFY(lock.held());
+    QPointer<gui::frmRptViewer> viewer = openViewer(gui::ctx().appFolder + "Reports/ZipCodesByState.rpt", [](QDialog* d) {
+        QTest::mouseClick(d->findChild<QPushButton*>("cmdOk"), Qt::LeftButton);
+    });
+    QVERIFY(viewer);
+    QTRY_COMPARE(gui::mainWindow()->resultsText(), QString("Working..."));
+    QPointer<QWidget> building = gui::mainWindow()->findChild<QWidget*>("frmBuilding");
+    QVERIFY(building && building->isVisible());
+    // The program answers meanwhile: the wait window animates.
+    QMovie* movie = building->findChild<QLabel*>("Animation1")->movie();
+    QVERIFY(movie);
+    const int frame = movie->currentFrameNumber();
+    QTRY_VERIFY(movie->currentFrameNumber() != frame);
+    QVERIFY(!viewer->hasReport());
+
+    gui::CloseAllChildren();
+    QTRY_VERIFY(viewer.isNull());
+    lock.release();
+    QTest::qWait(300);
+    QVERIFY(building.isNull() || !building->isVisible());
+    QCOMPARE(gui::mainWindow()->resultsText(), QString());
+    QCOMPARE(shownTexts(), QStringList{});
 }
 
 QTEST_MAIN(TestReportWindows)
