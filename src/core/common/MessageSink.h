@@ -39,9 +39,6 @@ public:
     /// Shows text with title and style; returns the answer (1 OK, 2 Cancel, ...).
     virtual int messageBox(const QString& text, const QString& title, int style) = 0;
 
-    /// Puts the mouse pointer back to normal (the GUI drops any busy pointer).
-    virtual void restoreCursor() {}
-
     /// The support address the corrupt-database advice names: a product setting read at start;
     /// kSupportAddress until then, and again when set to a blank text.
     QString supportAddress() const { return m_supportAddress; }

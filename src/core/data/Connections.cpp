@@ -76,9 +76,7 @@ void OpenDatabases(app::AppState& state, Connections& connections, MessageSink& 
 
     // Demographic block: a table with a single row counts as absent.
     if (!connections.ZipDB) {
-        report(kCensusDisplayName, Error{3709, QStringLiteral("The connection cannot be used to perform this "
-                                                              "operation. It is either closed or invalid in this "
-                                                              "context.")});
+        report(kCensusDisplayName, connectionUnusableError());
     } else if (auto n = connections.ZipDB->count(QStringLiteral("Select * from ZipDemographic")); !n) {
         report(kCensusDisplayName, n.error());
     } else {

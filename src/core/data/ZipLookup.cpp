@@ -116,7 +116,6 @@ QString dbErrorText(int number, const QString& description, const QString& proce
 void ShowDbError(MessageSink& messages, int number, const QString& description, const QString& procedureName,
                  const QString& customText, int style)
 {
-    messages.restoreCursor();
     const QString text = customText.isEmpty() ? dbErrorText(number, description, procedureName, messages.supportAddress()) : customText;
     messages.messageBox(text, kProductTitle, style);
 }

@@ -176,9 +176,7 @@ bool RadiusExport::tellUser(const ExportOutcome& outcome, const QString& fileNam
         messages.showMessage(QStringLiteral("Error opening file ") + fileName + kLineEnd + outcome.error.description, 2);
         break;
     case ExportOutcome::DatabaseError:
-        messages.showMessage(QStringLiteral("Database Error ") + QString::number(outcome.error.number) + kLineEnd +
-                                 outcome.error.description,
-                             2);
+        messages.showMessage(databaseErrorText(outcome.error), 2);
         break;
     }
     return false;

@@ -193,18 +193,15 @@ ReportOutcome fillReportText(QString text, const ReportRequest& request, data::D
     out.query = buildReportQuery(flags) + QStringLiteral(" Where ZipPro.ZipCode = ") + data::SqlQuote(request.zip);
     if (!db) {
         out.kind = ReportOutcome::DatabaseError;
-        out.error = Error{3709, QStringLiteral("The connection cannot be used to perform this operation. It is "
-                                               "either closed or invalid in this context.")};
-        messages.showMessage(
-            QStringLiteral("Database Error ") + QString::number(out.error.number) + kCrLf + out.error.description, 2);
+        out.error = connectionUnusableError();
+        messages.showMessage(databaseErrorText(out.error), 2);
         return out;
     }
     auto records = db->query(out.query);
     if (!records) {
         out.kind = ReportOutcome::DatabaseError;
         out.error = records.error();
-        messages.showMessage(
-            QStringLiteral("Database Error ") + QString::number(out.error.number) + kCrLf + out.error.description, 2);
+        messages.showMessage(databaseErrorText(out.error), 2);
         return out;
     }
     if (records->RecordCount() == 0) {

@@ -55,12 +55,6 @@ void ChildFrame::activate()
     m_window->show();
 }
 
-QString databaseErrorText(const Error& error)
-{
-    return QStringLiteral("Database Error ") + QString::number(error.number) + QStringLiteral("\r\n") +
-           error.description;
-}
-
 void showDatabaseError(MessageSink& messages, const Error& error, int kind)
 {
     messages.showMessage(databaseErrorText(error), kind);

@@ -39,8 +39,6 @@ private:
     QRect m_left;
 };
 
-/// "Database Error " + number + CR LF + description, as the data windows report engine errors.
-QString databaseErrorText(const Error& error);
 /// Shows databaseErrorText as a message of the given kind (1 information, 2 warning).
 void showDatabaseError(MessageSink& messages, const Error& error, int kind);
 

@@ -318,9 +318,7 @@ bool frmOptions::saveMasterSettings()
     AppContext& c = m_ctx;
     Status saved = c.connections.ZipDB
                        ? app::saveMasterSettings(*c.connections.ZipDB, m_combo1->currentText(), m_check1->isChecked())
-                       : Status{std::unexpected(Error{3709, QStringLiteral("The connection cannot be used to perform "
-                                                                           "this operation. It is either closed or "
-                                                                           "invalid in this context.")})};
+                       : Status{std::unexpected(connectionUnusableError())};
     if (!saved) {
         m_ctx.messages.showMessage(QStringLiteral("Unable to update Default Zip Code Action.\r\nError ") +
                                        QString::number(saved.error().number) + QLatin1Char(' ') +

@@ -101,8 +101,7 @@ RecordSetGrid::RecordSetGrid(MessageSink& messages, QWidget* parent) : QWidget(p
 Status RecordSetGrid::open(const QString& sql)
 {
     if (!m_db)
-        return fail(3709, QStringLiteral("The connection cannot be used to perform this operation. It is either "
-                                         "closed or invalid in this context."));
+        return std::unexpected(connectionUnusableError());
     auto rs = m_db->query(sql);
     if (!rs)
         return std::unexpected(rs.error());

@@ -1,6 +1,7 @@
 #include "gui/geo/dlgDistance.h"
 
 #include "gui/app/AppContext.h"
+#include "gui/app/ChildWindow.h"
 #include "gui/app/AppRoutines.h"
 #include "gui/app/BusyCursor.h"
 #include "gui/app/FileDialogService.h"
@@ -234,25 +235,15 @@ void dlgDistance::closeEvent(QCloseEvent* event)
 
 void dlgDistance::closeClicked()
 {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
+    ChildFrame(this).close();
 }
 
 bool dlgDistance::connectionUsable()
 {
     if (m_db)
         return true;
-    showError(3709, QStringLiteral("The connection cannot be used to perform this operation. It is either closed or "
-                                   "invalid in this context."));
+    showDatabaseError(m_ctx.messages, connectionUnusableError(), 2);
     return false;
-}
-
-void dlgDistance::showError(int number, const QString& description)
-{
-    m_ctx.messages.restoreCursor();
-    m_ctx.messages.showMessage(QStringLiteral("Database Error ") + QString::number(number) + kCrLf + description, 2);
 }
 
 void dlgDistance::zipChanged(int index)
@@ -270,7 +261,7 @@ void dlgDistance::zipChanged(int index)
     const auto found = data::GetZipLocation(*m_db, zip, location);
     if (!found) {
         location = data::ZipLocation{zip, {}, {}, 0.0, 0.0};
-        showError(found.error().number, found.error().description);
+        showDatabaseError(m_ctx.messages, found.error(), 2);
         return;
     }
     if (!*found)
@@ -291,9 +282,7 @@ void dlgDistance::lookupClicked(int index)
         main->openChild(QStringLiteral("frmZipFind"));
         return;
     }
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(finder->parentWidget()))
-        main->mdiArea()->setActiveSubWindow(sub);
-    finder->show();
+    ChildFrame(finder).activate();
 }
 
 void dlgDistance::computeClicked()
@@ -341,7 +330,7 @@ std::optional<int> dlgDistance::listWithinRadius(double radius)
         else if (n.error().number == 6)
             m_ctx.messages.showMessage(QStringLiteral("The search radius is too large."), 1);
         else
-            showError(n.error().number, n.error().description);
+            showDatabaseError(m_ctx.messages, n.error(), 2);
         return std::nullopt;
     }
     for (const QString& entry : std::as_const(results))

@@ -34,7 +34,6 @@ public:
     static QWidget* create(AppContext& context, const QVariantMap& args);
     ~dlgDistance() override;
 
-
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -58,7 +57,6 @@ private:
     void drawCourse(double bearing);
     void setControlsEnabled(bool enabled);
     bool connectionUsable();
-    void showError(int number, const QString& description);
 
     data::DatabasePtr m_db;
     data::ZipLocation m_source;

@@ -5,6 +5,7 @@
 #include "gui/reports/frmRptWiz.h"
 #include "gui/reports/ReportPagePainter.h"
 #include "gui/app/AppContext.h"
+#include "gui/app/ChildWindow.h"
 #include "gui/app/AppRoutines.h"
 #include "gui/app/MessageService.h"
 #include "gui/app/WindowPosition.h"
@@ -235,16 +236,11 @@ bool frmRptViewer::fPrint()
 
 void frmRptViewer::closeWindow()
 {
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        frame->close();
-    else
-        close();
+    ChildFrame(this).close();
 }
 
 void frmRptViewer::closeEvent(QCloseEvent* event)
 {
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
     SaveWindowPosition(m_ctx, this);
     // A report still being built is dropped with the window (its job stops); the wait window
     // and "Working..." go with it.

@@ -1,6 +1,7 @@
 #include "gui/reports/frmRptWiz.h"
 
 #include "gui/app/AppContext.h"
+#include "gui/app/ChildWindow.h"
 #include "gui/app/MessageService.h"
 #include "gui/app/WindowPosition.h"
 #include "core/data/ZipLookup.h"
@@ -78,9 +79,7 @@ bool frmRptWiz::loadStates()
     auto rows = db->query(QStringLiteral("Select * from State Where St > ") + data::SqlQuote(QStringLiteral(" ")) +
                           QStringLiteral(" Order By St"));
     if (!rows) {
-        m_ctx.messages.showMessage(QStringLiteral("Database Error ") + QString::number(rows.error().number) + QStringLiteral("\r\n") +
-                        rows.error().description,
-                    2);
+        showDatabaseError(m_ctx.messages, rows.error(), 2);
         return false;
     }
     const int st = rows->fieldIndex(QStringLiteral("St"));
