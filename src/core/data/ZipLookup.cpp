@@ -4,6 +4,8 @@
 #include "core/common/Formats.h"
 #include "core/common/MessageSink.h"
 
+#include <QMutex>
+
 namespace vz::data {
 namespace {
 
@@ -16,10 +18,18 @@ QString quotedValue(const QString& value)
     return text.isEmpty() ? QStringLiteral(" ") : text;
 }
 
-QString& supportAddressValue()
+// Set once at start, but read wherever a database error is put into words, background jobs
+// included: guarded.
+struct SupportAddress
 {
-    static QString address = kSupportAddress;
-    return address;
+    QMutex mutex;
+    QString address = kSupportAddress;
+};
+
+SupportAddress& supportAddressValue()
+{
+    static SupportAddress value;
+    return value;
 }
 
 /// A coordinate field as a double: Null is 0 (none on file); text that is no number fails as the
@@ -57,7 +67,7 @@ QString SqlQuote(const QString& value)
 QString SqlBracket(const QString& name)
 {
     const QString trimmed = fmt::trimBlanks(name);
-    return trimmed.isEmpty() ? QString() : QLatin1Char('[') + trimmed + QLatin1Char(']');
+    return trimmed.isEmpty() ? QString() : quoteIdentifier(trimmed);
 }
 
 bool ValidateZipCode(Database* db, const QString& zip, MessageSink& messages)
@@ -109,13 +119,17 @@ Result<bool> GetZipLocation(Database& db, const QString& zip, ZipLocation& locat
 
 QString supportAddress()
 {
-    return supportAddressValue();
+    SupportAddress& value = supportAddressValue();
+    const QMutexLocker lock(&value.mutex);
+    return value.address;
 }
 
 void setSupportAddress(const QString& address)
 {
     const QString trimmed = fmt::trimBlanks(address);
-    supportAddressValue() = trimmed.isEmpty() ? kSupportAddress : trimmed;
+    SupportAddress& value = supportAddressValue();
+    const QMutexLocker lock(&value.mutex);
+    value.address = trimmed.isEmpty() ? kSupportAddress : trimmed;
 }
 
 QString dbErrorText(int number, const QString& description, const QString& procedureName)
