@@ -31,12 +31,11 @@ Status prepareStore(data::Database& db)
     if (db.hasTable(QStringLiteral("RegKey")) && db.hasTable(QStringLiteral("RegValue")))
         return {};
     // NOCASE folds ASCII only, as registry names need.
-    return db.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS RegKey(Id INTEGER PRIMARY KEY, Root INTEGER NOT NULL, "
-        "Path TEXT NOT NULL COLLATE NOCASE, UNIQUE(Root, Path));"
-        "CREATE TABLE IF NOT EXISTS RegValue(KeyId INTEGER NOT NULL REFERENCES RegKey(Id) "
-        "ON DELETE CASCADE, Name TEXT NOT NULL COLLATE NOCASE, Type INTEGER NOT NULL, "
-        "Data BLOB NOT NULL, PRIMARY KEY(KeyId, Name));"));
+    return db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS RegKey(Id INTEGER PRIMARY KEY, Root INTEGER NOT NULL, "
+                                  "Path TEXT NOT NULL COLLATE NOCASE, UNIQUE(Root, Path));"
+                                  "CREATE TABLE IF NOT EXISTS RegValue(KeyId INTEGER NOT NULL REFERENCES RegKey(Id) "
+                                  "ON DELETE CASCADE, Name TEXT NOT NULL COLLATE NOCASE, Type INTEGER NOT NULL, "
+                                  "Data BLOB NOT NULL, PRIMARY KEY(KeyId, Name));"));
 }
 
 } // namespace
@@ -219,8 +218,8 @@ bool SettingsStore::deleteValue(qint32 root, const QString& key, const QString& 
         return failed(id.error());
     if (*id == 0)
         return false;
-    auto rs = m_db->query(QStringLiteral("DELETE FROM RegValue WHERE KeyId = ?1 AND Name = ?2 RETURNING KeyId"),
-                          {*id, name});
+    auto rs =
+        m_db->query(QStringLiteral("DELETE FROM RegValue WHERE KeyId = ?1 AND Name = ?2 RETURNING KeyId"), {*id, name});
     if (!rs)
         return failed(rs.error());
     return rs->RecordCount() > 0;

@@ -165,6 +165,21 @@ int collectReadSchemas(void* schemas, int action, const char*, const char*, cons
     return SQLITE_OK;
 }
 
+/// Binds params to ?1, ?2...; a count that does not match the text's parameters would silently
+/// compare with Null or drop a value, so it fails instead.
+Status bindAll(sqlite3_stmt* s, const QVariantList& params)
+{
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    const int wanted = sqlite3_bind_parameter_count(s);
+    if (params.size() != wanted)
+        return fail(-SQLITE_RANGE,
+                    QStringLiteral("The statement takes %1 parameters, not %2.").arg(wanted).arg(params.size()));
+    for (int i = 0; i < wanted; ++i)
+        bindValue(s, i + 1, params[i]);
+    return {};
+}
+
 Error closedError()
 {
     return Error{-SQLITE_MISUSE, QStringLiteral("The connection is closed.")};
@@ -323,8 +338,14 @@ Result<Database::CachedStatement*> Database::statementFor(const QString& sql)
 {
     if (!m_db)
         return std::unexpected(closedError());
-    refreshLinks();
-    if (auto it = m_cache.find(sql); it != m_cache.end()) {
+    auto it = m_cache.find(sql);
+    // Only a statement that reads a link asks whether links changed: a lookup that reads none
+    // would pay one more engine call each time.
+    if (it == m_cache.end() || !it->second.links.isEmpty()) {
+        refreshLinks();
+        it = m_cache.find(sql);
+    }
+    if (it != m_cache.end()) {
         touchLinks(it->second.links);
         return &it->second;
     }
@@ -335,8 +356,8 @@ Result<Database::CachedStatement*> Database::statementFor(const QString& sql)
             if (m_cache.size() >= kCacheLimit)
                 clearStatementCache();
             touchLinks(prepared->links);
-            auto [it, inserted] = m_cache.insert_or_assign(sql, std::move(*prepared));
-            return &it->second;
+            auto added = m_cache.insert_or_assign(sql, std::move(*prepared));
+            return &added.first->second;
         }
         auto resolved = resolveMissingTable(prepared.error(), tried);
         if (!resolved)
@@ -369,10 +390,8 @@ Result<RecordSet> Database::query(const QString& sql, const QVariantList& params
     if (!cached)
         return std::unexpected(cached.error());
     sqlite3_stmt* s = (*cached)->statement.get();
-    sqlite3_reset(s);
-    sqlite3_clear_bindings(s);
-    for (int i = 0; i < params.size(); ++i)
-        bindValue(s, i + 1, params[i]);
+    if (auto bound = bindAll(s, params); !bound)
+        return std::unexpected(bound.error());
 
     const int n = sqlite3_column_count(s);
     std::vector<FieldInfo> fields;
@@ -412,10 +431,8 @@ Result<qint64> Database::count(const QString& sql, const QVariantList& params)
     if (!cached)
         return std::unexpected(cached.error());
     sqlite3_stmt* s = (*cached)->statement.get();
-    sqlite3_reset(s);
-    sqlite3_clear_bindings(s);
-    for (int i = 0; i < params.size(); ++i)
-        bindValue(s, i + 1, params[i]);
+    if (auto bound = bindAll(s, params); !bound)
+        return std::unexpected(bound.error());
     qint64 rows = 0;
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW)
@@ -605,8 +622,8 @@ Result<bool> Database::attachLink(const QString& localName, const QStringList& k
             }
         }
         if (oldest.isEmpty() || !dropLink(oldest))
-            return linkError(Error{-SQLITE_ERROR, QStringLiteral("no more than %1 linked files can be open at once")
-                                                      .arg(limit)});
+            return linkError(
+                Error{-SQLITE_ERROR, QStringLiteral("no more than %1 linked files can be open at once").arg(limit)});
     }
 
     const QString schema = QStringLiteral("lnk%1").arg(++m_schemaCounter);

@@ -246,7 +246,8 @@ private slots:
         m_store.reset();
         QFile file(m_env.settingsPath());
         QVERIFY(file.setPermissions(QFileDevice::ReadOwner));
-        const auto restore = qScopeGuard([&file] { file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner); });
+        const auto restore =
+            qScopeGuard([&file] { file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner); });
         SettingsStore store(m_env.settingsPath());
         vellRegMgr reg(store);
         QCOMPARE(reg.GetText("Proxy"), QStringLiteral("old.local"));

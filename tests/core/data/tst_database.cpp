@@ -125,6 +125,17 @@ private slots:
         QVERIFY(m_db->hasTable("T"));
     }
 
+    // Parameters must match the text's: a missing one would silently compare with Null.
+    void parameterCountChecked()
+    {
+        QVERIFY(m_db->exec("INSERT INTO T VALUES(1), (2)"));
+        QCOMPARE(m_db->count("SELECT * FROM T WHERE x = ?1 OR x = ?1", {2}).value_or(-1), 1);
+        QVERIFY(!m_db->count("SELECT * FROM T WHERE x = ?1 OR x = ?2", {2}));
+        auto extra = m_db->query("SELECT * FROM T", {2});
+        QVERIFY(!extra);
+        QCOMPARE(extra.error().description, QStringLiteral("The statement takes 0 parameters, not 1."));
+    }
+
     // After a link is attached only the statement that needed it runs again.
     void execAttachesLinkWithoutRepeating()
     {
