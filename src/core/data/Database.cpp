@@ -6,7 +6,6 @@
 
 #include <sqlite3.h>
 
-#include <cstring>
 #include <optional>
 
 namespace vz::data {
@@ -153,18 +152,6 @@ bool holdsAnotherStatement(sqlite3* db, const char* tail, const char* end)
     return another;
 }
 
-/// Authorizer that only watches: the schemas a statement reads from, apart from main and temp.
-int collectReadSchemas(void* schemas, int action, const char*, const char*, const char* schema, const char*)
-{
-    if (action == SQLITE_READ && schema && std::strcmp(schema, "main") != 0 && std::strcmp(schema, "temp") != 0) {
-        auto* list = static_cast<QStringList*>(schemas);
-        const QString name = QString::fromUtf8(schema);
-        if (!list->contains(name))
-            list->append(name);
-    }
-    return SQLITE_OK;
-}
-
 /// Binds params to ?1, ?2...; a count that does not match the text's parameters would silently
 /// compare with Null or drop a value, so it fails instead.
 Status bindAll(sqlite3_stmt* s, const QVariantList& params)
@@ -296,41 +283,35 @@ void Database::touchLinks(const QStringList& links)
     }
 }
 
-int Database::prepareFirst(const char* text, qsizetype size, unsigned flags, Statement& out, const char** tail,
-                           QStringList* links)
+QStringList Database::linksNamedIn(QStringView text) const
 {
-    QStringList schemas;
-    const bool watch = links && !m_links.isEmpty();
-    if (watch)
-        sqlite3_set_authorizer(m_db, collectReadSchemas, &schemas);
-    sqlite3_stmt* raw = nullptr;
-    const int rc = sqlite3_prepare_v3(m_db, text, static_cast<int>(size), flags, &raw, tail);
-    if (watch)
-        sqlite3_set_authorizer(m_db, nullptr, nullptr);
-    out = Statement(raw);
-    if (watch) {
-        for (auto it = m_links.cbegin(); it != m_links.cend(); ++it) {
-            if (schemas.contains(it->schema))
-                links->append(it.key());
-        }
+    // A link is a temporary view, which only the statement's own text can name (a view of the
+    // file itself cannot see it). A name that merely contains a link's name only costs a check.
+    QStringList links;
+    for (auto it = m_links.cbegin(); it != m_links.cend(); ++it) {
+        if (text.contains(it.key(), Qt::CaseInsensitive))
+            links.append(it.key());
     }
-    return rc;
+    return links;
 }
 
 Result<Database::CachedStatement> Database::prepareOne(const QString& sql)
 {
     QByteArray text = sql.toUtf8();
     removeJetDeleteStar(text, 0);
-    CachedStatement prepared;
+    sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
-    if (prepareFirst(text.constData(), text.size(), SQLITE_PREPARE_PERSISTENT, prepared.statement, &tail,
-                     &prepared.links) != SQLITE_OK)
+    const int rc = sqlite3_prepare_v3(m_db, text.constData(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &raw, &tail);
+    CachedStatement prepared{Statement(raw), {}};
+    if (rc != SQLITE_OK)
         return std::unexpected(engineError());
     if (!prepared.statement)
         return fail(-SQLITE_MISUSE, QStringLiteral("The command text is empty."));
     // Running only the first of two statements would be a silent half-done; refuse the text.
     if (holdsAnotherStatement(m_db, tail, text.constData() + text.size()))
         return fail(-SQLITE_ERROR, QStringLiteral("Characters found after end of SQL statement."));
+    prepared.links = linksNamedIn(sql);
     return prepared;
 }
 
@@ -456,10 +437,12 @@ Status Database::exec(const QString& sql)
     QStringList tried;
     while (pos < text.size()) {
         removeJetDeleteStar(text, pos);
-        Statement st;
+        sqlite3_stmt* raw = nullptr;
         const char* tail = nullptr;
-        QStringList links;
-        if (prepareFirst(text.constData() + pos, text.size() - pos, 0, st, &tail, &links) != SQLITE_OK) {
+        const int rc =
+            sqlite3_prepare_v2(m_db, text.constData() + pos, static_cast<int>(text.size() - pos), &raw, &tail);
+        Statement st(raw);
+        if (rc != SQLITE_OK) {
             const Error e = engineError();
             auto resolved = resolveMissingTable(e, tried);
             if (!resolved)
@@ -471,11 +454,12 @@ Status Database::exec(const QString& sql)
         const qsizetype next = tail ? tail - text.constData() : text.size();
         tried.clear();
         if (st) {
-            touchLinks(links);
-            int rc = SQLITE_OK;
-            while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+            if (!m_links.isEmpty())
+                touchLinks(linksNamedIn(QString::fromUtf8(text.constData() + pos, next - pos)));
+            int stepped = SQLITE_OK;
+            while ((stepped = sqlite3_step(st.get())) == SQLITE_ROW) {
             }
-            if (rc != SQLITE_DONE)
+            if (stepped != SQLITE_DONE)
                 return std::unexpected(engineError());
         }
         pos = next;

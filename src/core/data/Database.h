@@ -19,7 +19,8 @@ namespace vz::data {
 /// own from the same path). SQL texts go through the Jet-form translation; results come back as
 /// client-side record sets. Statements whose text repeats are prepared once and reused.
 /// Link tables recorded in MSysLinks are attached on first use under their local names; when the
-/// engine's limit on attached files is reached, the link used longest ago is let go first.
+/// engine's limit on attached files is reached, the link used longest ago is let go first. A link
+/// that another connection records anew (LinkTable) is attached anew at its next use.
 class Database
 {
 public:
@@ -84,10 +85,8 @@ private:
     explicit Database(sqlite3* db, QString path);
     static Result<std::shared_ptr<Database>> openFile(const QString& path, int flags);
 
-    /// Prepares the first statement of text; links (when given) receives the local names (lower
-    /// case) of the attached links the statement reads.
-    int prepareFirst(const char* text, qsizetype size, unsigned flags, Statement& out, const char** tail,
-                     QStringList* links);
+    /// Local names (lower case) of the attached links a statement text may read.
+    QStringList linksNamedIn(QStringView text) const;
     /// One statement of sql prepared, with the links it reads; refuses a second statement.
     Result<CachedStatement> prepareOne(const QString& sql);
     /// The cached statement for sql; the one place where missing link tables are attached.
