@@ -667,16 +667,19 @@ void Database::refreshLinks()
     sqlite3_stmt* s = m_dataVersion.get();
     const qint64 version = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
     sqlite3_reset(s);
-    if (version == m_linksDataVersion)
+    if (version >= 0 && version == m_linksDataVersion)
         return;
-    m_linksDataVersion = version;
+    bool current = true;
     const QStringList keys = m_links.keys();
     for (const QString& key : keys) {
-        const ResolvedLink& link = m_links[key];
+        const ResolvedLink link = m_links.value(key);
         const auto record = linkRecord(m_db, key);
-        if (!record || record->file != link.file || record->remote != link.remote)
-            dropLink(key);
+        // A link that cannot be let go now (its file is in an open transaction) is asked about again.
+        if ((!record || record->file != link.file || record->remote != link.remote) && !dropLink(key))
+            current = false;
     }
+    if (current)
+        m_linksDataVersion = version;
 }
 
 } // namespace vz::data
