@@ -6,6 +6,7 @@
 #include "core/app/vellRegMgr.h"
 #include "core/common/Formats.h"
 #include "core/data/Database.h"
+#include "core/data/Transaction.h"
 
 #include <QDir>
 #include <QTemporaryFile>
@@ -95,30 +96,26 @@ Status writeCoWarning(data::Database& master, bool warning)
 
 Status saveMasterSettings(data::Database& master, const QString& coZipDefault, bool coWarning)
 {
-    if (auto ok = master.exec(QStringLiteral("BEGIN")); !ok)
-        return ok;
-    auto body = [&]() -> Status {
-        auto n = master.count(QStringLiteral("Select * from Master"));
-        if (!n)
-            return std::unexpected(n.error());
-        if (*n == 0) {
-            if (auto ins = master.query(QStringLiteral("INSERT INTO Master(CoWarning) VALUES(?1)"), {coWarning}); !ins)
-                return std::unexpected(ins.error());
-        }
-        const QString where = QStringLiteral(" WHERE rowid = (SELECT min(rowid) FROM Master)");
-        if (!fmt::trimBlanks(coZipDefault).isEmpty()) {
-            auto up = master.query(QStringLiteral("UPDATE Master SET CoZipDefault = ?1") + where, {coZipDefault});
-            if (!up)
-                return std::unexpected(up.error());
-        }
-        auto up = master.query(QStringLiteral("UPDATE Master SET CoWarning = ?1") + where, {coWarning});
+    auto transaction = data::Transaction::begin(master);
+    if (!transaction)
+        return std::unexpected(transaction.error());
+    // Leaving on an error rolls the transaction back: the row keeps both old values.
+    auto n = master.count(QStringLiteral("Select * from Master"));
+    if (!n)
+        return std::unexpected(n.error());
+    if (*n == 0) {
+        if (auto ins = master.query(QStringLiteral("INSERT INTO Master(CoWarning) VALUES(?1)"), {coWarning}); !ins)
+            return std::unexpected(ins.error());
+    }
+    const QString where = QStringLiteral(" WHERE rowid = (SELECT min(rowid) FROM Master)");
+    if (!fmt::trimBlanks(coZipDefault).isEmpty()) {
+        auto up = master.query(QStringLiteral("UPDATE Master SET CoZipDefault = ?1") + where, {coZipDefault});
         if (!up)
             return std::unexpected(up.error());
-        return {};
-    };
-    Status result = body();
-    (void)master.exec(result ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
-    return result;
+    }
+    if (auto up = master.query(QStringLiteral("UPDATE Master SET CoWarning = ?1") + where, {coWarning}); !up)
+        return std::unexpected(up.error());
+    return transaction->commit();
 }
 
 QString startMessageText(bool mapPointAvailable, bool demographicAvailable)

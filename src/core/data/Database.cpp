@@ -2,9 +2,11 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QUrl>
 
 #include <sqlite3.h>
+
+#include <optional>
 
 namespace vz::data {
 namespace {
@@ -94,15 +96,89 @@ void bindValue(sqlite3_stmt* st, int i, const QVariant& v)
     }
 }
 
+bool isSqlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+bool isWordChar(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x80 || c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+/// Drops the "*" of a Jet "Delete * From" at pos, the start of a statement.
+void removeJetDeleteStar(QByteArray& text, qsizetype pos)
+{
+    const qsizetype n = text.size();
+    const char* s = text.constData();
+    qsizetype i = pos;
+    auto skipSpace = [&] {
+        const qsizetype from = i;
+        while (i < n && isSqlSpace(s[i]))
+            ++i;
+        return i > from;
+    };
+    auto word = [&](const char* w, qsizetype len) {
+        if (n - i < len || qstrnicmp(s + i, w, len) != 0)
+            return false;
+        i += len;
+        return true;
+    };
+    skipSpace();
+    if (!word("delete", 6) || !skipSpace() || i >= n || s[i] != '*')
+        return;
+    const qsizetype star = i++;
+    if (!skipSpace())
+        return;
+    const qsizetype from = i;
+    if (!word("from", 4) || (i < n && isWordChar(s[i])))
+        return;
+    text.remove(star, from - star);
+}
+
+/// Whether the rest of a text after its first statement holds another statement (anything but
+/// blanks, semicolons and comments).
+bool holdsAnotherStatement(sqlite3* db, const char* tail, const char* end)
+{
+    while (tail < end && (isSqlSpace(*tail) || *tail == ';'))
+        ++tail;
+    if (tail >= end)
+        return false;
+    sqlite3_stmt* next = nullptr;
+    const int rc = sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail), &next, nullptr);
+    const bool another = rc != SQLITE_OK || next != nullptr;
+    sqlite3_finalize(next);
+    return another;
+}
+
+/// Binds params to ?1, ?2...; a count that does not match the text's parameters would silently
+/// compare with Null or drop a value, so it fails instead.
+Status bindAll(sqlite3_stmt* s, const QVariantList& params)
+{
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    const int wanted = sqlite3_bind_parameter_count(s);
+    if (params.size() != wanted)
+        return fail(-SQLITE_RANGE,
+                    QStringLiteral("The statement takes %1 parameters, not %2.").arg(wanted).arg(params.size()));
+    for (int i = 0; i < wanted; ++i)
+        bindValue(s, i + 1, params[i]);
+    return {};
+}
+
+Error closedError()
+{
+    return Error{-SQLITE_MISUSE, QStringLiteral("The connection is closed.")};
+}
+
 } // namespace
 
 QString translateJetSql(const QString& sql)
 {
-    static const QRegularExpression deleteStar(QStringLiteral("^(\\s*delete)\\s+\\*\\s+(from\\b)"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    QString out = sql;
-    out.replace(deleteStar, QStringLiteral("\\1 \\2"));
-    return out;
+    QByteArray text = sql.toUtf8();
+    removeJetDeleteStar(text, 0);
+    return QString::fromUtf8(text);
 }
 
 Error sqliteError(sqlite3* db)
@@ -114,9 +190,11 @@ Error sqliteError(sqlite3* db)
 
 QString quoteIdentifier(const QString& name)
 {
+    if (!name.contains(QLatin1Char(']')))
+        return QLatin1Char('[') + name + QLatin1Char(']');
     QString n = name;
-    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + n + QLatin1Char('"');
+    n.replace(QLatin1Char('`'), QStringLiteral("``"));
+    return QLatin1Char('`') + n + QLatin1Char('`');
 }
 
 Database::Database(sqlite3* db, QString path) : m_db(db), m_path(std::move(path)) {}
@@ -128,40 +206,21 @@ Database::~Database()
 
 void Database::close()
 {
-    for (sqlite3_stmt* st : std::as_const(m_cache))
-        sqlite3_finalize(st);
     m_cache.clear();
+    m_dataVersion.finalize();
+    m_links.clear();
     if (m_db)
         sqlite3_close_v2(m_db);
     m_db = nullptr;
 }
 
-Result<std::shared_ptr<Database>> Database::open(const QString& path, Mode mode)
+Result<std::shared_ptr<Database>> Database::openFile(const QString& path, int flags)
 {
-    if (path.trimmed().isEmpty() || !QFileInfo(path).isFile())
-        return fail(-SQLITE_CANTOPEN, QStringLiteral("Could not find file '%1'.").arg(path));
+    // An absolute name never reads as a "file:" URI; URIs are on so that links attach without
+    // creating a missing file.
+    const QString absolute = QFileInfo(path).absoluteFilePath();
     sqlite3* db = nullptr;
-    const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr) != SQLITE_OK) {
-        Error e = sqliteError(db);
-        sqlite3_close_v2(db);
-        return std::unexpected(e);
-    }
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 5000);
-    // Reading the schema is what tells a database from any other file.
-    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        Error e = sqliteError(db);
-        sqlite3_close_v2(db);
-        return std::unexpected(e);
-    }
-    return std::shared_ptr<Database>(new Database(db, QFileInfo(path).absoluteFilePath()));
-}
-
-Result<std::shared_ptr<Database>> Database::create(const QString& path)
-{
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+    if (sqlite3_open_v2(QFile::encodeName(absolute).constData(), &db, flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
                         nullptr) != SQLITE_OK) {
         Error e = sqliteError(db);
         sqlite3_close_v2(db);
@@ -169,12 +228,41 @@ Result<std::shared_ptr<Database>> Database::create(const QString& path)
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);
-    return std::shared_ptr<Database>(new Database(db, QFileInfo(path).absoluteFilePath()));
+    return std::shared_ptr<Database>(new Database(db, absolute));
+}
+
+Result<std::shared_ptr<Database>> Database::open(const QString& path, Mode mode)
+{
+    if (path.trimmed().isEmpty() || !QFileInfo(path).isFile())
+        return fail(-SQLITE_CANTOPEN, QStringLiteral("Could not find file '%1'.").arg(path));
+    auto db = openFile(path, mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+    if (!db)
+        return db;
+    // Reading the schema is what tells a database from any other file.
+    if (sqlite3_exec((*db)->m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return std::unexpected((*db)->engineError());
+    return db;
+}
+
+Result<std::shared_ptr<Database>> Database::create(const QString& path)
+{
+    return openFile(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+void Database::setBusyTimeout(int milliseconds)
+{
+    if (m_db)
+        sqlite3_busy_timeout(m_db, milliseconds);
+}
+
+bool Database::inTransaction() const
+{
+    return m_db && sqlite3_get_autocommit(m_db) == 0;
 }
 
 Error Database::engineError() const
 {
-    return sqliteError(m_db);
+    return m_db ? sqliteError(m_db) : closedError();
 }
 
 Error Database::lastError() const
@@ -182,49 +270,109 @@ Error Database::lastError() const
     return engineError();
 }
 
-Result<sqlite3_stmt*> Database::prepared(const QString& sql)
+void Database::clearStatementCache()
+{
+    m_cache.clear();
+}
+
+void Database::touchLinks(const QStringList& links)
+{
+    for (const QString& key : links) {
+        if (auto it = m_links.find(key); it != m_links.end())
+            it->lastUse = ++m_useClock;
+    }
+}
+
+QStringList Database::linksNamedIn(QStringView text) const
+{
+    // A link is a temporary view, which only the statement's own text can name (a view of the
+    // file itself cannot see it). A name that merely contains a link's name only costs a check.
+    QStringList links;
+    for (auto it = m_links.cbegin(); it != m_links.cend(); ++it) {
+        if (text.contains(it.key(), Qt::CaseInsensitive))
+            links.append(it.key());
+    }
+    return links;
+}
+
+Result<Database::CachedStatement> Database::prepareOne(const QString& sql)
+{
+    QByteArray text = sql.toUtf8();
+    removeJetDeleteStar(text, 0);
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v3(m_db, text.constData(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &raw, &tail);
+    CachedStatement prepared{Statement(raw), {}};
+    if (rc != SQLITE_OK)
+        return std::unexpected(engineError());
+    if (!prepared.statement)
+        return fail(-SQLITE_MISUSE, QStringLiteral("The command text is empty."));
+    // Running only the first of two statements would be a silent half-done; refuse the text.
+    if (holdsAnotherStatement(m_db, tail, text.constData() + text.size()))
+        return fail(-SQLITE_ERROR, QStringLiteral("Characters found after end of SQL statement."));
+    prepared.links = linksNamedIn(sql);
+    return prepared;
+}
+
+Result<Database::CachedStatement*> Database::statementFor(const QString& sql)
 {
     if (!m_db)
-        return fail(-SQLITE_MISUSE, QStringLiteral("The connection is closed."));
-    if (auto it = m_cache.constFind(sql); it != m_cache.cend())
-        return it.value();
-    sqlite3_stmt* st = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    const char* tail = nullptr;
-    if (sqlite3_prepare_v3(m_db, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st,
-                           &tail) != SQLITE_OK)
-        return std::unexpected(engineError());
-    if (!st)
-        return fail(-SQLITE_MISUSE, QStringLiteral("The command text is empty."));
-    if (m_cache.size() >= kCacheLimit) {
-        for (sqlite3_stmt* old : std::as_const(m_cache))
-            sqlite3_finalize(old);
-        m_cache.clear();
+        return std::unexpected(closedError());
+    auto it = m_cache.find(sql);
+    // Only a statement that reads a link asks whether links changed: a lookup that reads none
+    // would pay one more engine call each time.
+    if (it == m_cache.end() || !it->second.links.isEmpty()) {
+        refreshLinks();
+        it = m_cache.find(sql);
     }
-    m_cache.insert(sql, st);
-    return st;
+    if (it != m_cache.end()) {
+        touchLinks(it->second.links);
+        return &it->second;
+    }
+    QStringList tried;
+    for (;;) {
+        auto prepared = prepareOne(sql);
+        if (prepared) {
+            if (m_cache.size() >= kCacheLimit)
+                clearStatementCache();
+            touchLinks(prepared->links);
+            auto added = m_cache.insert_or_assign(sql, std::move(*prepared));
+            return &added.first->second;
+        }
+        auto resolved = resolveMissingTable(prepared.error(), tried);
+        if (!resolved)
+            return std::unexpected(resolved.error());
+        if (!*resolved)
+            return std::unexpected(prepared.error());
+    }
 }
 
-bool Database::tryResolveMissingTable(const Error& error)
+Result<bool> Database::resolveMissingTable(const Error& error, QStringList& tried)
 {
-    static const QRegularExpression re(QStringLiteral("no such table: (?:main\\.)?(.+)$"));
-    const auto m = re.match(error.description);
-    return m.hasMatch() && resolveLink(m.captured(1).trimmed());
+    static constexpr QLatin1String prefix("no such table: ");
+    if (!error.description.startsWith(prefix))
+        return false;
+    QString name = error.description.mid(prefix.size()).trimmed();
+    if (name.startsWith(QLatin1String("main."), Qt::CaseInsensitive))
+        name = name.mid(5);
+    // A name attached for this statement already that is still missing is no link problem.
+    if (tried.contains(name, Qt::CaseInsensitive))
+        return false;
+    auto attached = attachLink(name, tried);
+    if (attached && *attached)
+        tried << name;
+    return attached;
 }
 
-Result<RecordSet> Database::run(const QString& sql, const QVariantList& params, bool retried)
+Result<RecordSet> Database::query(const QString& sql, const QVariantList& params)
 {
-    auto st = prepared(translateJetSql(sql));
-    if (!st) {
-        if (!retried && tryResolveMissingTable(st.error()))
-            return run(sql, params, true);
-        return std::unexpected(st.error());
-    }
-    sqlite3_stmt* s = *st;
-    sqlite3_reset(s);
-    sqlite3_clear_bindings(s);
-    for (int i = 0; i < params.size(); ++i)
-        bindValue(s, i + 1, params[i]);
+    auto cached = statementFor(sql);
+    if (!cached)
+        return std::unexpected(cached.error());
+    sqlite3_stmt* s = (*cached)->statement.get();
+    if (auto bound = bindAll(s, params); !bound)
+        return std::unexpected(bound.error());
 
     const int n = sqlite3_column_count(s);
     std::vector<FieldInfo> fields;
@@ -258,26 +406,14 @@ Result<RecordSet> Database::run(const QString& sql, const QVariantList& params, 
     return RecordSet(std::move(fields), std::move(rows));
 }
 
-Result<RecordSet> Database::query(const QString& sql)
-{
-    return run(sql, {}, false);
-}
-
-Result<RecordSet> Database::query(const QString& sql, const QVariantList& params)
-{
-    return run(sql, params, false);
-}
-
 Result<qint64> Database::count(const QString& sql, const QVariantList& params)
 {
-    auto st = prepared(translateJetSql(sql));
-    if (!st)
-        return std::unexpected(st.error());
-    sqlite3_stmt* s = *st;
-    sqlite3_reset(s);
-    sqlite3_clear_bindings(s);
-    for (int i = 0; i < params.size(); ++i)
-        bindValue(s, i + 1, params[i]);
+    auto cached = statementFor(sql);
+    if (!cached)
+        return std::unexpected(cached.error());
+    sqlite3_stmt* s = (*cached)->statement.get();
+    if (auto bound = bindAll(s, params); !bound)
+        return std::unexpected(bound.error());
     qint64 rows = 0;
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW)
@@ -294,17 +430,39 @@ Result<qint64> Database::count(const QString& sql, const QVariantList& params)
 Status Database::exec(const QString& sql)
 {
     if (!m_db)
-        return fail(-SQLITE_MISUSE, QStringLiteral("The connection is closed."));
-    const QByteArray utf8 = translateJetSql(sql).toUtf8();
-    char* err = nullptr;
-    if (sqlite3_exec(m_db, utf8.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-        sqlite3_free(err);
-        Error e = engineError();
-        if (tryResolveMissingTable(e))
-            return sqlite3_exec(m_db, utf8.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
-                       ? Status{}
-                       : Status{std::unexpected(engineError())};
-        return std::unexpected(e);
+        return std::unexpected(closedError());
+    refreshLinks();
+    QByteArray text = sql.toUtf8();
+    qsizetype pos = 0;
+    QStringList tried;
+    while (pos < text.size()) {
+        removeJetDeleteStar(text, pos);
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        const int rc =
+            sqlite3_prepare_v2(m_db, text.constData() + pos, static_cast<int>(text.size() - pos), &raw, &tail);
+        Statement st(raw);
+        if (rc != SQLITE_OK) {
+            const Error e = engineError();
+            auto resolved = resolveMissingTable(e, tried);
+            if (!resolved)
+                return std::unexpected(resolved.error());
+            if (*resolved)
+                continue; // this statement again, now that its link is there; never the ones before it
+            return std::unexpected(e);
+        }
+        const qsizetype next = tail ? tail - text.constData() : text.size();
+        tried.clear();
+        if (st) {
+            if (!m_links.isEmpty())
+                touchLinks(linksNamedIn(QString::fromUtf8(text.constData() + pos, next - pos)));
+            int stepped = SQLITE_OK;
+            while ((stepped = sqlite3_step(st.get())) == SQLITE_ROW) {
+            }
+            if (stepped != SQLITE_DONE)
+                return std::unexpected(engineError());
+        }
+        pos = next;
     }
     return {};
 }
@@ -333,8 +491,13 @@ bool Database::hasTable(const QString& table)
 
 Result<std::vector<FieldInfo>> Database::columns(const QString& table)
 {
-    if (!hasTable(table) && !resolveLink(table))
-        return fail(-SQLITE_ERROR, QStringLiteral("no such table: %1").arg(table));
+    if (!hasTable(table)) {
+        auto resolved = resolveLink(table);
+        if (!resolved)
+            return std::unexpected(resolved.error());
+        if (!*resolved)
+            return fail(-SQLITE_ERROR, QStringLiteral("no such table: %1").arg(table));
+    }
     auto rs = query(QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"), {table});
     if (!rs)
         return std::unexpected(rs.error());
@@ -344,40 +507,179 @@ Result<std::vector<FieldInfo>> Database::columns(const QString& table)
     return out;
 }
 
-bool Database::resolveLink(const QString& localName)
+Result<bool> Database::resolveLink(const QString& localName)
 {
     if (!m_db)
+        return std::unexpected(closedError());
+    return attachLink(localName, {});
+}
+
+namespace {
+
+struct LinkRecord
+{
+    QString file;
+    QString remote;
+};
+
+/// The link recorded under localName; nothing when there is no such record (or no link table).
+std::optional<LinkRecord> linkRecord(sqlite3* db, const QString& localName)
+{
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT LinkDatasource, RemoteTable FROM main.MSysLinks WHERE LocalName = ?1 "
+                           "COLLATE NOCASE",
+                           -1, &raw, nullptr) != SQLITE_OK)
+        return std::nullopt;
+    Statement st(raw);
+    const QByteArray name = localName.toUtf8();
+    sqlite3_bind_text(raw, 1, name.constData(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(raw) != SQLITE_ROW)
+        return std::nullopt;
+    auto text = [raw](int i) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, i)),
+                                 sqlite3_column_bytes(raw, i));
+    };
+    return LinkRecord{text(0), text(1)};
+}
+
+/// Runs one statement to its end; the engine's error when it fails.
+Status runOnce(sqlite3* db, const QString& sql, const QString& bound = {})
+{
+    sqlite3_stmt* raw = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &raw, nullptr) != SQLITE_OK)
+        return std::unexpected(sqliteError(db));
+    Statement st(raw);
+    if (!bound.isNull()) {
+        const QByteArray value = bound.toUtf8();
+        sqlite3_bind_text(raw, 1, value.constData(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    }
+    if (sqlite3_step(raw) != SQLITE_DONE)
+        return std::unexpected(sqliteError(db));
+    return {};
+}
+
+/// Whether the attached schema holds a table or view of that name.
+bool hasRemoteTable(sqlite3* db, const QString& schema, const QString& table)
+{
+    sqlite3_stmt* raw = nullptr;
+    const QByteArray sql = (QStringLiteral("SELECT 1 FROM ") + schema +
+                            QStringLiteral(".sqlite_master WHERE type IN ('table', 'view') AND name = ?1 "
+                                           "COLLATE NOCASE"))
+                               .toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
         return false;
-    // Run as already retried: a master without MSysLinks must not try to resolve that name too.
-    auto rs = run(QStringLiteral("SELECT LinkDatasource, RemoteTable FROM MSysLinks WHERE LocalName = ?1 "
-                                 "COLLATE NOCASE"),
-                  {localName}, true);
-    if (!rs || rs->RecordCount() == 0)
+    Statement st(raw);
+    const QByteArray name = table.toUtf8();
+    sqlite3_bind_text(raw, 1, name.constData(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    return sqlite3_step(raw) == SQLITE_ROW;
+}
+
+} // namespace
+
+Result<bool> Database::attachLink(const QString& localName, const QStringList& keep)
+{
+    const auto record = linkRecord(m_db, localName);
+    if (!record)
         return false;
-    const QString file = rs->value(0, 0).toString();
-    const QString remote = rs->value(0, 1).toString();
-    dropResolvedLink(localName);
-    const QString schema = QStringLiteral("lnk%1").arg(++m_attachCount);
-    m_linkSchemas.insert(localName.toLower(), schema);
-    QString quotedFile = file;
-    quotedFile.replace(QLatin1Char('\''), QStringLiteral("''"));
-    const QString sql = QStringLiteral("ATTACH DATABASE '%1' AS %2; CREATE TEMP VIEW %3 AS SELECT * FROM %2.%4;")
-                            .arg(quotedFile, schema, quoteIdentifier(localName), quoteIdentifier(remote));
-    return sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    const QString key = localName.toLower();
+    auto linkError = [&localName, record](const Error& e) {
+        return std::unexpected(Error{e.number, QStringLiteral("The link table %1 to %2 cannot be opened: %3")
+                                                   .arg(localName, record->file, e.description)});
+    };
+    if (!dropLink(key))
+        return linkError(engineError());
+
+    // The engine attaches only so many files: the link used longest ago makes room, never one
+    // that the statement being prepared needs.
+    const int limit = sqlite3_limit(m_db, SQLITE_LIMIT_ATTACHED, -1);
+    while (m_links.size() >= limit) {
+        QString oldest;
+        quint64 oldestUse = 0;
+        for (auto it = m_links.cbegin(); it != m_links.cend(); ++it) {
+            if (keep.contains(it.key(), Qt::CaseInsensitive))
+                continue;
+            if (oldest.isEmpty() || it->lastUse < oldestUse) {
+                oldest = it.key();
+                oldestUse = it->lastUse;
+            }
+        }
+        if (oldest.isEmpty() || !dropLink(oldest))
+            return linkError(
+                Error{-SQLITE_ERROR, QStringLiteral("no more than %1 linked files can be open at once").arg(limit)});
+    }
+
+    const QString schema = QStringLiteral("lnk%1").arg(++m_schemaCounter);
+    // mode=rw: a link to a file that has gone fails instead of creating an empty file there.
+    const QString uri = QUrl::fromLocalFile(record->file).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw");
+    if (auto ok = runOnce(m_db, QStringLiteral("ATTACH DATABASE ?1 AS ") + schema, uri); !ok)
+        return linkError(ok.error());
+    // A view over a missing table would be made all the same and fail only when read.
+    Status made = hasRemoteTable(m_db, schema, record->remote)
+                      ? runOnce(m_db, QStringLiteral("CREATE TEMP VIEW ") + quoteIdentifier(localName) +
+                                          QStringLiteral(" AS SELECT * FROM ") + schema + QLatin1Char('.') +
+                                          quoteIdentifier(record->remote))
+                      : Status{fail(-SQLITE_ERROR, QStringLiteral("no such table: ") + record->remote)};
+    if (!made) {
+        (void)runOnce(m_db, QStringLiteral("DETACH DATABASE ") + schema);
+        return linkError(made.error());
+    }
+    m_links.insert(key, ResolvedLink{schema, record->file, record->remote, ++m_useClock});
+    return true;
+}
+
+bool Database::dropLink(const QString& key)
+{
+    const auto it = m_links.constFind(key);
+    if (it == m_links.cend())
+        return true;
+    // Statements prepared against the view must go before the schema changes under them.
+    clearStatementCache();
+    // Detach first: a file still in use by an open transaction stays attached, view and all.
+    if (!runOnce(m_db, QStringLiteral("DETACH DATABASE ") + it->schema))
+        return false;
+    (void)runOnce(m_db, QStringLiteral("DROP VIEW IF EXISTS temp.") + quoteIdentifier(key));
+    m_links.erase(it);
+    return true;
 }
 
 void Database::dropResolvedLink(const QString& localName)
 {
     if (!m_db)
         return;
-    // Statements prepared against the old view must go before the schema changes under them.
-    for (sqlite3_stmt* st : std::as_const(m_cache))
-        sqlite3_finalize(st);
-    m_cache.clear();
-    QString sql = QStringLiteral("DROP VIEW IF EXISTS temp.%1;").arg(quoteIdentifier(localName));
-    if (const QString schema = m_linkSchemas.take(localName.toLower()); !schema.isEmpty())
-        sql += QStringLiteral("DETACH DATABASE %1;").arg(schema);
-    sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    if (dropLink(localName.toLower()))
+        (void)runOnce(m_db, QStringLiteral("DROP VIEW IF EXISTS temp.") + quoteIdentifier(localName));
+}
+
+void Database::refreshLinks()
+{
+    if (m_links.isEmpty())
+        return;
+    // data_version moves when another connection commits, such as LinkTable replacing a link.
+    if (!m_dataVersion) {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v3(m_db, "PRAGMA main.data_version", -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr) !=
+            SQLITE_OK)
+            return;
+        m_dataVersion = Statement(raw);
+    }
+    sqlite3_stmt* s = m_dataVersion.get();
+    const qint64 version = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+    sqlite3_reset(s);
+    if (version >= 0 && version == m_linksDataVersion)
+        return;
+    bool current = true;
+    const QStringList keys = m_links.keys();
+    for (const QString& key : keys) {
+        const ResolvedLink link = m_links.value(key);
+        const auto record = linkRecord(m_db, key);
+        // A link that cannot be let go now (its file is in an open transaction) is asked about again.
+        if ((!record || record->file != link.file || record->remote != link.remote) && !dropLink(key))
+            current = false;
+    }
+    if (current)
+        m_linksDataVersion = version;
 }
 
 } // namespace vz::data

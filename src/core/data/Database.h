@@ -1,21 +1,26 @@
 #pragma once
 
 #include "core/data/RecordSet.h"
+#include "core/data/Statement.h"
 #include "core/common/Error.h"
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <unordered_map>
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace vz::data {
 
-/// One open database file. SQL texts go through the Jet-form translation; results come back as
+/// One open database file: one connection, for one thread at a time (a background job opens its
+/// own from the same path). SQL texts go through the Jet-form translation; results come back as
 /// client-side record sets. Statements whose text repeats are prepared once and reused.
-/// Link tables recorded in MSysLinks are attached on first use under their local names.
+/// Link tables recorded in MSysLinks are attached on first use under their local names; when the
+/// engine's limit on attached files is reached, the link used longest ago is let go first. A link
+/// that another connection records anew (LinkTable) is attached anew at its next use.
 class Database
 {
 public:
@@ -33,13 +38,16 @@ public:
     QString path() const { return m_path; }
     sqlite3* handle() const { return m_db; }
 
-    /// Runs one or more statements that return no rows.
+    /// How long a statement waits for another connection's lock before failing busy.
+    void setBusyTimeout(int milliseconds);
+
+    /// Runs a text of one or more statements, one after the other, each to its end. The first
+    /// failing statement stops the run; the ones before it stay done. A statement that names a
+    /// link table not yet attached is run again, alone, once the link is attached.
     Status exec(const QString& sql);
-    /// Runs a query and reads every row.
-    Result<RecordSet> query(const QString& sql);
-    /// Runs a query with positional parameters (?1, ?2...).
-    Result<RecordSet> query(const QString& sql, const QVariantList& params);
-    /// Number of rows a query yields, without materialising them.
+    /// Runs one statement and reads every row. A text holding a second statement is refused.
+    Result<RecordSet> query(const QString& sql, const QVariantList& params = {});
+    /// Number of rows one statement yields, without materialising them.
     Result<qint64> count(const QString& sql, const QVariantList& params = {});
 
     /// Names of the tables and views (saved queries), without the engine's and our own system tables.
@@ -48,38 +56,74 @@ public:
     Result<std::vector<FieldInfo>> columns(const QString& table);
     bool hasTable(const QString& table);
 
-    /// Makes a recorded link table usable under its local name; false when no such link.
-    bool resolveLink(const QString& localName);
+    /// Makes a recorded link table usable under its local name: false when no link of that name
+    /// is recorded, an error when one is recorded but its file or table cannot be attached.
+    Result<bool> resolveLink(const QString& localName);
     /// Forgets the attached copy of a link, so the next use reads the current record.
     void dropResolvedLink(const QString& localName);
+
+    /// Whether a transaction is open on the connection.
+    bool inTransaction() const;
 
     Error lastError() const;
     void close();
 
 private:
+    struct CachedStatement
+    {
+        Statement statement;
+        QStringList links; // local names (lower case) of the links the statement reads
+    };
+    struct ResolvedLink
+    {
+        QString schema;
+        QString file;
+        QString remote;
+        quint64 lastUse = 0;
+    };
+
     explicit Database(sqlite3* db, QString path);
-    Result<sqlite3_stmt*> prepared(const QString& sql);
-    Result<RecordSet> run(const QString& sql, const QVariantList& params, bool retried);
+    static Result<std::shared_ptr<Database>> openFile(const QString& path, int flags);
+
+    /// Local names (lower case) of the attached links a statement text may read.
+    QStringList linksNamedIn(QStringView text) const;
+    /// One statement of sql prepared, with the links it reads; refuses a second statement.
+    Result<CachedStatement> prepareOne(const QString& sql);
+    /// The cached statement for sql; the one place where missing link tables are attached.
+    Result<CachedStatement*> statementFor(const QString& sql);
+    /// Attaches the link a "no such table" error names; false when the error is another one or
+    /// the name is no link. tried holds the names attached for this statement already.
+    Result<bool> resolveMissingTable(const Error& error, QStringList& tried);
+    Result<bool> attachLink(const QString& localName, const QStringList& keep);
+    /// Lets go of links whose record another connection changed since they were attached.
+    void refreshLinks();
+    bool dropLink(const QString& key);
+    void clearStatementCache();
+    void touchLinks(const QStringList& links);
     Error engineError() const;
-    bool tryResolveMissingTable(const Error& error);
 
     sqlite3* m_db = nullptr;
     QString m_path;
-    QHash<QString, sqlite3_stmt*> m_cache;
+    std::unordered_map<QString, CachedStatement> m_cache;
     QHash<QString, FieldInfo> m_typeCache; // declared type -> type code, size, kind
-    int m_attachCount = 0;
-    QHash<QString, QString> m_linkSchemas; // local name (lower case) -> attached schema
+    QHash<QString, ResolvedLink> m_links;  // local name (lower case) -> attached copy
+    Statement m_dataVersion;
+    qint64 m_linksDataVersion = -1;
+    quint64 m_useClock = 0;
+    int m_schemaCounter = 0;
 };
 
 using DatabasePtr = std::shared_ptr<Database>;
 
-/// Jet forms SQLite lacks, rewritten: "Delete * From T" -> "Delete From T".
+/// Jet forms SQLite lacks, rewritten at the start of a statement: "Delete * From T" -> "Delete From T".
 QString translateJetSql(const QString& sql);
 
 /// Engine error as the program reports it: minus the extended result code, and its text.
 Error sqliteError(sqlite3* db);
 
-/// Text of a value quoted as an identifier for the engine ("[Household Income]").
+/// A name as one identifier the engine reads back exactly: "[name]", or, for a name holding "]"
+/// (which SQLite's bracket form cannot carry), "`name`" with every "`" doubled. Never a
+/// double-quoted form, which SQLite would read as a text constant when no such column exists.
 QString quoteIdentifier(const QString& name);
 
 } // namespace vz::data

@@ -54,7 +54,7 @@ QString emptyFinderSql()
 
 QString orderByColumn(const QString& column, const QString& descWord)
 {
-    QString clause = QStringLiteral(" order by [") + fmt::trimBlanks(column) + QLatin1Char(']');
+    QString clause = QStringLiteral(" order by ") + SqlBracket(column);
     if (!descWord.isEmpty())
         clause += QLatin1Char(' ') + descWord;
     return clause;
@@ -62,7 +62,7 @@ QString orderByColumn(const QString& column, const QString& descWord)
 
 QString browserSql(const QString& table, const QString& whereClause)
 {
-    return QStringLiteral("select * from [") + fmt::trimBlanks(table) + QStringLiteral("] ") + whereClause;
+    return QStringLiteral("select * from ") + SqlBracket(table) + QLatin1Char(' ') + whereClause;
 }
 
 } // namespace vz::data

@@ -29,11 +29,12 @@ FinderQuery buildFinderQuery(const QString& zip, const QString& city, const QStr
 QString emptyFinderSql();
 
 /// " order by [column]" and, for a descending sort, a blank and descWord ("desc" from the grid's
-/// pop-up menu, "Desc" from the main window's sort command). The column name is trimmed.
+/// pop-up menu, "Desc" from the main window's sort command). The column name is trimmed and
+/// quoted by SqlBracket, so any name a table may hold sorts by that column.
 QString orderByColumn(const QString& column, const QString& descWord = {});
 
-/// The table browser's query: "select * from [table] " + whereClause, the table name trimmed.
-/// whereClause is empty or a complete clause starting with a blank.
+/// The table browser's query: "select * from [table] " + whereClause, the table name trimmed and
+/// quoted by SqlBracket. whereClause is empty or a complete clause starting with a blank.
 QString browserSql(const QString& table, const QString& whereClause);
 
 } // namespace vz::data

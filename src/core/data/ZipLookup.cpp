@@ -51,16 +51,15 @@ QString SqlQuote(const QString& value)
 QString SqlBracket(const QString& name)
 {
     const QString trimmed = fmt::trimBlanks(name);
-    return trimmed.isEmpty() ? QString() : QLatin1Char('[') + trimmed + QLatin1Char(']');
+    return trimmed.isEmpty() ? QString() : quoteIdentifier(trimmed);
 }
 
 bool ValidateZipCode(Database* db, const QString& zip, MessageSink& messages)
 {
     if (!db) {
-        ShowDbError(messages, 3709,
-                    QStringLiteral("The connection cannot be used to perform this operation. It is either closed or "
-                                   "invalid in this context."),
-                    QStringLiteral("ValidateZipCode"), QString(), msgstyle::Critical);
+        const Error closed = connectionUnusableError();
+        ShowDbError(messages, closed.number, closed.description, QStringLiteral("ValidateZipCode"), QString(),
+                    msgstyle::Critical);
         return false;
     }
     // A query (not a bare count) so that a ZipPro kept as a link table is attached on first use.
@@ -101,8 +100,7 @@ Result<bool> GetZipLocation(Database& db, const QString& zip, ZipLocation& locat
     return true;
 }
 
-QString dbErrorText(int number, const QString& description, const QString& procedureName,
-                    const QString& supportAddress)
+QString dbErrorText(int number, const QString& description, const QString& procedureName, const QString& supportAddress)
 {
     QString text = QStringLiteral("Error: ") + QString::number(number) + QLatin1Char(' ') + description +
                    QStringLiteral("\r\n") + procedureName + QStringLiteral("\r\n");
@@ -116,7 +114,8 @@ QString dbErrorText(int number, const QString& description, const QString& proce
 void ShowDbError(MessageSink& messages, int number, const QString& description, const QString& procedureName,
                  const QString& customText, int style)
 {
-    const QString text = customText.isEmpty() ? dbErrorText(number, description, procedureName, messages.supportAddress()) : customText;
+    const QString text =
+        customText.isEmpty() ? dbErrorText(number, description, procedureName, messages.supportAddress()) : customText;
     messages.messageBox(text, kProductTitle, style);
 }
 

@@ -25,7 +25,8 @@ struct ZipLocation
 /// gives "' '".
 QString SqlQuote(const QString& value);
 
-/// "[" + trimmed name + "]"; empty for a blank name.
+/// The trimmed name as one identifier (quoteIdentifier: "[Household Income]", and a form that
+/// carries a "]" inside the name too); empty for a blank name.
 QString SqlBracket(const QString& name);
 
 /// Whether ZipPro holds the code. Database errors (a missing connection included) show the

@@ -106,10 +106,10 @@ QString buildReportQuery(const JoinFlags& flags)
     for (std::size_t i = 2; i < flags.size() && i <= static_cast<std::size_t>(tables.size()); ++i) {
         if (!flags[i])
             continue;
-        const QString& name = tables.at(static_cast<qsizetype>(i) - 1);
-        select += QStringLiteral(",[") + name + QStringLiteral("].*");
-        from = QLatin1Char('(') + from + QStringLiteral(" INNER JOIN [") + name + QStringLiteral("] ON ") + base +
-               QStringLiteral(".ZipCode = [") + name + QStringLiteral("].ZipCode") + QLatin1Char(')');
+        const QString name = data::SqlBracket(tables.at(static_cast<qsizetype>(i) - 1));
+        select += QLatin1Char(',') + name + QStringLiteral(".*");
+        from = QLatin1Char('(') + from + QStringLiteral(" INNER JOIN ") + name + QStringLiteral(" ON ") + base +
+               QStringLiteral(".ZipCode = ") + name + QStringLiteral(".ZipCode") + QLatin1Char(')');
     }
     return select + QStringLiteral(" From ") + from;
 }

@@ -303,13 +303,12 @@ bool frmOptions::Apply()
 
 bool frmOptions::reportUnsaved(const QString& valueName)
 {
+    // The store's own text names the store and what is wrong with it.
     QString why = m_ctx.store.lastError();
     if (why.isEmpty())
-        why = QStringLiteral("The settings store refused the change.");
-    m_ctx.messages.showMessage(QStringLiteral("Unable to save the setting \"") + valueName +
-                                   QStringLiteral("\" in the settings store ") + m_ctx.store.path() +
-                                   QStringLiteral(".\r\n") + why,
-                               2);
+        why = QStringLiteral("The settings store ") + m_ctx.store.path() + QStringLiteral(" refused the change.");
+    m_ctx.messages.showMessage(
+        QStringLiteral("Unable to save the setting \"") + valueName + QStringLiteral("\".\r\n") + why, 2);
     return false;
 }
 

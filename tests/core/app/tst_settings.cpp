@@ -7,12 +7,75 @@
 #include "core/app/SettingsStore.h"
 #include "core/app/vellRegMgr.h"
 #include "core/common/Cp1252.h"
+#include "core/data/Database.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
 using namespace vz::app;
+
+namespace {
+
+/// While it lives, every connection the process opens runs one statement first: the way to give
+/// the store's own private connection a full disk or a file it may not write.
+class ConnectionHook
+{
+public:
+    explicit ConnectionHook(const char* sql)
+    {
+        s_sql = sql;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&entry));
+    }
+    ~ConnectionHook() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&entry)); }
+    ConnectionHook(const ConnectionHook&) = delete;
+    ConnectionHook& operator=(const ConnectionHook&) = delete;
+
+private:
+    static int entry(sqlite3* db, const char**, const sqlite3_api_routines*)
+    {
+        sqlite3_exec(db, s_sql, nullptr, nullptr, nullptr);
+        return SQLITE_OK;
+    }
+    static inline const char* s_sql = nullptr;
+};
+
+/// Another program's connection to the store holding its write lock.
+class WriteLock
+{
+public:
+    explicit WriteLock(const QString& path)
+    {
+        sqlite3_open(QFile::encodeName(path).constData(), &m_db);
+        m_held = sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~WriteLock()
+    {
+        release();
+        sqlite3_close(m_db);
+    }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+    bool held() const { return m_held; }
+    void release()
+    {
+        if (std::exchange(m_held, false))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    bool m_held = false;
+};
+
+} // namespace
 
 class TestSettings : public QObject
 {
@@ -21,9 +84,11 @@ class TestSettings : public QObject
 private slots:
     void init()
     {
-        QFile::remove(m_env.settingsPath());
+        // With its journal files: a store read through a read-only file leaves them behind.
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(m_env.settingsPath() + suffix);
         m_store = std::make_unique<SettingsStore>(m_env.settingsPath());
-        QVERIFY(m_store->isOpen());
+        QVERIFY2(m_store->isOpen(), qPrintable(m_store->lastError()));
     }
     void cleanup() { m_store.reset(); }
 
@@ -95,6 +160,136 @@ private slots:
         vellRegMgr reg(broken);
         QVERIFY(!reg.GetValue("ZipWork").isValid());
         QVERIFY(!reg.SetValue("ZipWork", SettingsStore::RegSz, QStringLiteral("x")));
+    }
+
+    // A second instance on the same store: while it holds the write lock, this one still opens
+    // and reads, a write fails with a clear text after the busy timeout, and the old value stays.
+    void lockedStore()
+    {
+        vellRegMgr reg(*m_store);
+        QVERIFY(reg.SetValue("Proxy", SettingsStore::RegSz, QStringLiteral("old.local")));
+        WriteLock lock(m_env.settingsPath());
+        QVERIFY(lock.held());
+
+        SettingsStore second(m_env.settingsPath());
+        QVERIFY2(second.isOpen(), qPrintable(second.lastError()));
+        QCOMPARE(vellRegMgr(second).GetText("Proxy"), QStringLiteral("old.local"));
+
+        m_store->setBusyTimeout(50);
+        vellRegMgr writer(*m_store);
+        QVERIFY(!writer.SetValue("Proxy", SettingsStore::RegSz, QStringLiteral("new.local")));
+        QVERIFY2(writer.LastErrMsg().startsWith("The settings store " + m_env.settingsPath() +
+                                                " is in use by another program: database is locked"),
+                 qPrintable(writer.LastErrMsg()));
+        QVERIFY(!m_store->createKey(HKEY_LOCAL_MACHINE_ROOT, "Software\\Other"));
+        QCOMPARE(vellRegMgr(*m_store).GetText("Proxy"), QStringLiteral("old.local"));
+
+        lock.release();
+        QVERIFY(writer.SetValue("Proxy", SettingsStore::RegSz, QStringLiteral("new.local")));
+        QCOMPARE(vellRegMgr(second).GetText("Proxy"), QStringLiteral("new.local"));
+    }
+
+    // A lock held for less than the busy timeout only delays the write.
+    void briefLockIsWaitedFor()
+    {
+        std::atomic<bool> locked = false;
+        std::thread other([this, &locked] {
+            WriteLock lock(m_env.settingsPath());
+            locked = lock.held();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        });
+        const auto join = qScopeGuard([&other] { other.join(); });
+        QTRY_VERIFY_WITH_TIMEOUT(locked, 5000);
+        m_store->setBusyTimeout(5000);
+        QVERIFY2(vellRegMgr(*m_store).SetValue("Proxy", SettingsStore::RegSz, QStringLiteral("later.local")),
+                 qPrintable(m_store->lastError()));
+        QCOMPARE(vellRegMgr(*m_store).GetText("Proxy"), QStringLiteral("later.local"));
+    }
+
+    // A full disk or a store it may not write fails the write with a clear text and keeps the old value.
+    void writeRefused_data()
+    {
+        QTest::addColumn<QByteArray>("hook");
+        QTest::addColumn<QString>("message");
+        // No page beyond the store's present size.
+        QTest::newRow("disk full") << QByteArray("PRAGMA max_page_count = 1")
+                                   << "The disk holding the settings store " + m_env.settingsPath() + " is full: ";
+        // What a read-only file gives, for a test run as root, who may write any file.
+        QTest::newRow("read-only") << QByteArray("PRAGMA query_only = 1")
+                                   << "The settings store " + m_env.settingsPath() + " is read-only: ";
+    }
+    void writeRefused()
+    {
+        QFETCH(QByteArray, hook);
+        QFETCH(QString, message);
+        QVERIFY(vellRegMgr(*m_store).SetValue("Proxy", SettingsStore::RegSz, QStringLiteral("old.local")));
+        m_store.reset();
+        {
+            ConnectionHook refuse(hook.constData());
+            SettingsStore store(m_env.settingsPath());
+            QVERIFY2(store.isOpen(), qPrintable(store.lastError()));
+            vellRegMgr reg(store);
+            QVERIFY(!reg.SetValue("Proxy", SettingsStore::RegSz, QString(100000, QLatin1Char('x'))));
+            QVERIFY2(store.lastError().startsWith(message), qPrintable(store.lastError()));
+            QCOMPARE(reg.GetText("Proxy"), QStringLiteral("old.local"));
+        }
+        SettingsStore after(m_env.settingsPath());
+        QCOMPARE(vellRegMgr(after).GetText("Proxy"), QStringLiteral("old.local"));
+    }
+
+    // A store file the user may not write still reads; writes fail cleanly.
+    void readOnlyFile()
+    {
+        if (geteuid() == 0)
+            QSKIP("root writes any file; writeRefused(read-only) covers the engine's refusal");
+        QVERIFY(vellRegMgr(*m_store).SetValue("Proxy", SettingsStore::RegSz, QStringLiteral("old.local")));
+        m_store.reset();
+        QFile file(m_env.settingsPath());
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner));
+        const auto restore =
+            qScopeGuard([&file] { file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner); });
+        SettingsStore store(m_env.settingsPath());
+        vellRegMgr reg(store);
+        QCOMPARE(reg.GetText("Proxy"), QStringLiteral("old.local"));
+        QVERIFY(!reg.SetValue("Proxy", SettingsStore::RegSz, QStringLiteral("new.local")));
+        QVERIFY2(store.lastError().startsWith("The settings store " + m_env.settingsPath() + " is read-only: "),
+                 qPrintable(store.lastError()));
+        QCOMPARE(reg.GetText("Proxy"), QStringLiteral("old.local"));
+    }
+
+    // The master settings save is one transaction: a refused COMMIT is reported and rolled back.
+    void masterSettingsSave()
+    {
+        auto db = TestEnv::databaseFromSql(m_env.tempPath() + "master.db", TestEnv::fixture("master-small.sql"));
+        QVERIFY(db);
+        vz::data::Database& master = **db;
+        auto row = [&master] {
+            auto rs = master.query("Select CoZipDefault, CoWarning from Master");
+            return rs && rs->RecordCount() == 1 ? rs->value(0, 0).toString() + "/" + rs->value(0, 1).toString()
+                                                : QStringLiteral("rows: %1").arg(rs ? rs->RecordCount() : -1);
+        };
+        QVERIFY(saveMasterSettings(master, "None", false));
+        QCOMPARE(row(), QStringLiteral("None/false"));
+        // A blank action keeps the stored one.
+        QVERIFY(saveMasterSettings(master, "  ", true));
+        QCOMPARE(row(), QStringLiteral("None/true"));
+        // An empty table gets its row.
+        QVERIFY(master.exec("Delete * From Master"));
+        QVERIFY(saveMasterSettings(master, "details.htm", false));
+        QCOMPARE(row(), QStringLiteral("details.htm/false"));
+
+        // Another program reading the file keeps COMMIT from getting it.
+        sqlite3* reader = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(master.path()).constData(), &reader), SQLITE_OK);
+        const auto closeReader = qScopeGuard([reader] { sqlite3_close(reader); });
+        QCOMPARE(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM Master;", nullptr, nullptr, nullptr), SQLITE_OK);
+        master.setBusyTimeout(0);
+        auto saved = saveMasterSettings(master, "None", true);
+        QVERIFY(!saved);
+        QCOMPARE(saved.error().number, -SQLITE_BUSY);
+        QVERIFY(!master.inTransaction());
+        sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+        QCOMPARE(row(), QStringLiteral("details.htm/false"));
     }
 
     void loadSettings()

@@ -131,6 +131,10 @@ void TestZipLookup::sqlBracket_data()
     QTest::newRow("trimmed") << "  ZipPro " << "[ZipPro]";
     QTest::newRow("blanks only") << "   " << "";
     QTest::newRow("empty") << "" << "";
+    // SQLite's bracket form ends at the first "]"; such a name takes the backtick form.
+    QTest::newRow("closing bracket") << " Odd]Name " << "`Odd]Name`";
+    QTest::newRow("closing bracket and backtick") << "a`]" << "`a``]`";
+    QTest::newRow("quotes and semicolon stay in brackets") << "O'Neil \"x\";" << "[O'Neil \"x\";]";
 }
 
 void TestZipLookup::sqlBracket()

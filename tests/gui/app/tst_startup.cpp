@@ -143,8 +143,8 @@ private slots:
         QCOMPARE(typed, QStringLiteral("/elsewhere/master.db"));
         QCOMPARE(gui::messages().shown().size(), 1);
         const QString text = gui::messages().shown()[0].text;
-        QVERIFY2(text.startsWith("Unable to save the setting \"Threshold\" in the settings store " +
-                                 m_env.settingsPath() + ".\r\n"),
+        QVERIFY2(text.startsWith("Unable to save the setting \"Threshold\".\r\nThe settings store " +
+                                 m_env.settingsPath() + " is in use by another program"),
                  qPrintable(text));
         QCOMPARE(reg.GetText("ZipWork"), pathBefore);
         QCOMPARE(gui::ctx().state.ZipWorkPath, statePathBefore);
