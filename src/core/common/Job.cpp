@@ -7,6 +7,8 @@
 #include <QThreadPool>
 #include <QWaitCondition>
 
+#include <exception>
+
 namespace vz {
 
 /// One start of a job: what the worker and the job's thread share. The worker keeps it alive
@@ -92,9 +94,15 @@ bool Job::start(Work work)
     pool->reserveThread();
     pool->startOnReservedThread([run, work = std::move(work)]() mutable {
         Status status;
+        // An exception must not end the program from a worker thread: it becomes the job's error,
+        // and goes to the log with what it said.
         try {
             status = work(run->control);
+        } catch (const std::exception& e) {
+            qWarning("vellzip: a job ended with an exception: %s", e.what());
+            status = fail(51, QStringLiteral("Internal error: ") + QString::fromLocal8Bit(e.what()));
         } catch (...) {
+            qWarning("vellzip: a job ended with an unknown exception");
             status = fail(51, QStringLiteral("Internal error"));
         }
         // What the work captured (its connection, its file) is released here, before anyone
