@@ -2,6 +2,7 @@
 
 #include "gui/data/frmDatabase.h"
 #include "gui/data/frmZipFind.h"
+#include "gui/export/frmExportWiz.h"
 #include "gui/geo/dlgDistance.h"
 #include "gui/reports/ReportCommands.h"
 #include "gui/reports/frmReportList.h"
@@ -20,6 +21,7 @@ void registerWindows(WindowRegistry& registry)
     registry.addWindow(QStringLiteral("frmReportList"), &frmReportList::create);
     registry.addWindow(QStringLiteral("frmRptBrowser"), &frmRptBrowser::create);
     registry.addWindow(QStringLiteral("frmRptViewer"), &frmRptViewer::create);
+    registry.addWindow(QStringLiteral("frmExportWiz"), &frmExportWiz::create);
     registry.addCommand(QStringLiteral("GenerateReport"), &generateReportCommand);
 }
 
