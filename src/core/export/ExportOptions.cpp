@@ -127,6 +127,23 @@ QString fieldListSql(const QString& table)
            data::SqlQuote(QStringLiteral("00000"));
 }
 
+Result<QStringList> exportFieldNames(data::Database& db, const QString& table)
+{
+    QStringList names;
+    const auto rs = db.query(fieldListSql(table));
+    if (rs) {
+        for (const data::FieldInfo& f : rs->fields())
+            names.append(f.name);
+        return names;
+    }
+    const auto columns = db.columns(table);
+    if (!columns)
+        return std::unexpected(rs.error());
+    for (const data::FieldInfo& f : *columns)
+        names.append(f.name);
+    return names;
+}
+
 QString exportSql(const QString& table, const QStringList& fields)
 {
     QStringList bracketed;

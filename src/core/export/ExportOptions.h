@@ -53,6 +53,10 @@ Result<QStringList> exportTableNames(data::Database& db);
 /// "Select * from [ZipPro]Where ZipCode = '00000'".
 QString fieldListSql(const QString& table);
 
+/// The columns of a table in their order, read through fieldListSql(); a table without a
+/// ZipCode column has its columns read from the catalogue instead. The error is the query's.
+Result<QStringList> exportFieldNames(data::Database& db, const QString& table);
+
 /// The export query for the ticked fields: "Select [ZipCode], [State] from [ZipPro]"; with no
 /// field ticked "Select  from [ZipPro]".
 QString exportSql(const QString& table, const QStringList& fields);

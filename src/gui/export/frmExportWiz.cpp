@@ -270,21 +270,13 @@ std::optional<QStringList> frmExportWiz::loadFieldNames(const QString& table)
                                    2);
         return std::nullopt;
     }
-    QStringList names;
-    if (const auto rs = m_db->query(exporting::fieldListSql(table))) {
-        for (const data::FieldInfo& f : rs->fields())
-            names.append(f.name);
-        return names;
-    } else if (const auto columns = m_db->columns(table)) {
-        // A table without a ZipCode column still names its columns.
-        for (const data::FieldInfo& f : *columns)
-            names.append(f.name);
-        return names;
-    } else {
-        m_ctx.messages.showMessage(QStringLiteral("Error Loading Database Fields") + kCrLf + rs.error().description,
+    const auto names = exporting::exportFieldNames(*m_db, table);
+    if (!names) {
+        m_ctx.messages.showMessage(QStringLiteral("Error Loading Database Fields") + kCrLf + names.error().description,
                                    2);
         return std::nullopt;
     }
+    return *names;
 }
 
 void frmExportWiz::tableChosen(const QString& table)

@@ -139,7 +139,10 @@ void TestTableExport::queryText()
     auto rs = m_db->query(fieldListSql("Zcta5"));
     QVERIFY2(rs, rs ? "" : qPrintable(rs.error().description));
     QCOMPARE(rs->RecordCount(), 0);
-    QCOMPARE(rs->fieldCount(), 1);
+    QCOMPARE(exportFieldNames(*m_db, "Zcta5").value_or(QStringList()), QStringList{"ZipCode"});
+    // A table without a ZipCode column still names its columns.
+    QCOMPARE(exportFieldNames(*m_db, "Empty").value_or(QStringList()), (QStringList{"Code", "Name"}));
+    QVERIFY(!exportFieldNames(*m_db, "Nowhere"));
 }
 
 void TestTableExport::tableList()
@@ -316,13 +319,8 @@ void TestTableExport::testSql()
 
 std::optional<QStringList> TestTableExport::columnsOf(const QString& table)
 {
-    auto rs = m_db->query(fieldListSql(table));
-    if (!rs)
-        return std::nullopt;
-    QStringList names;
-    for (const auto& f : rs->fields())
-        names << f.name;
-    return names;
+    auto names = exportFieldNames(*m_db, table);
+    return names ? std::optional<QStringList>(*names) : std::nullopt;
 }
 
 void TestTableExport::optionsRoundTrip()

@@ -191,6 +191,7 @@ void TestExportWiz::tabsAndChecks()
 
     // Test SQL: a sound query, then one with a wrong column and the engine's listing.
     gui::messages().clearShown();
+    tabs->setCurrentIndex(1);
     QTest::mouseClick(child<QPushButton>("cmdTestSQL"), Qt::LeftButton);
     child<QPlainTextEdit>("txtSQL")->setPlainText("Select [Nope] from [ZipPro]");
     QTest::mouseClick(child<QPushButton>("cmdTestSQL"), Qt::LeftButton);
