@@ -54,7 +54,7 @@ void benchExport()
     const qint64 rows = (*db)->count(sql).value_or(0);
     // The account the program logs in with on the default data.
     const vz::data::DatabaseSource database{path, vz::data::kMasterWorkgroup, QStringLiteral("zevaZiri"),
-                                           QStringLiteral("R#p2Lx9@Qw")};
+                                            QStringLiteral("R#p2Lx9@Qw")};
     QTemporaryDir dir;
     const QString shellOut = dir.filePath(QStringLiteral("shell.csv"));
 
@@ -82,6 +82,19 @@ void benchExport()
         return ok ? ms : -1.0;
     };
 
+    {
+        // What logging in costs: part of every export through a job.
+        const auto start = Clock::now();
+        auto own = database.open();
+        std::printf("  opening the job's connection (workgroup login)  %.1f ms%s\n", msSince(start),
+                    own ? "" : " (failed)");
+        vz::JobControl quiet;
+        const auto direct = Clock::now();
+        const auto out = vz::exporting::writeTableExport(
+            **db, {sql, dir.filePath(QStringLiteral("direct.csv")), vz::exporting::ExportFileType::Comma, true}, quiet);
+        std::printf("  export on an open connection  %.1f ms (%s)\n", msSince(direct),
+                    out.kind == vz::exporting::TableExportOutcome::Completed ? "completed" : "failed");
+    }
     constexpr int kRounds = 7;
     std::vector<double> shell, csv, fixed;
     int progressCsv = 0;

@@ -84,8 +84,8 @@ void ExportSettings::setFileType(ExportFileType type)
 
 bool isExportableTable(const QString& name, const QString& type)
 {
-    static const QStringList kOwnTables = {QStringLiteral("Master"), QStringLiteral("State"),
-                                           QStringLiteral("ZipCode"), QStringLiteral("ZCTA")};
+    static const QStringList kOwnTables = {QStringLiteral("Master"), QStringLiteral("State"), QStringLiteral("ZipCode"),
+                                           QStringLiteral("ZCTA")};
     static const QStringList kWorkParts = {QStringLiteral("Lnk"), QStringLiteral("Shape"), QStringLiteral("Exp")};
     if (kOwnTables.contains(name, Qt::CaseSensitive))
         return false;
@@ -198,7 +198,8 @@ std::expected<std::vector<OptionLine>, OptionsFileError> readOptionsFile(const Q
 
     const auto lines = settingLines(bytes);
     if (!lines)
-        return std::unexpected(OptionsFileError{OptionsFileError::Corrupted, Error{62, QStringLiteral("Input past end of file")}});
+        return std::unexpected(
+            OptionsFileError{OptionsFileError::Corrupted, Error{62, QStringLiteral("Input past end of file")}});
     std::vector<OptionLine> out;
     for (const QString& line : *lines) {
         if (!lineIsValid(line, tableNames))

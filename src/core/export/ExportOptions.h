@@ -16,7 +16,11 @@ class Database;
 
 namespace vz::exporting {
 
-enum class ExportFileType { Comma, Text };
+enum class ExportFileType
+{
+    Comma,
+    Text
+};
 
 /// One entry of the field list: a column of the chosen table and whether it is exported.
 struct ExportField

@@ -13,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -108,7 +109,12 @@ struct Column
 {
     data::FieldInfo info;
     bool declared = false; ///< an expression has no declared type: its values keep their storage class
-    enum Form { SizedText, DateTime, Wide } fixedForm = Wide;
+    enum Form
+    {
+        SizedText,
+        DateTime,
+        Wide
+    } fixedForm = Wide;
 };
 
 bool isAscii(const char* text, int size)
@@ -135,6 +141,52 @@ qsizetype appendText(QByteArray& out, const char* text, int size)
 void appendLatin(QByteArray& out, const QString& text)
 {
     out.append(cp1252::encode(text));
+}
+
+void appendSpaces(QByteArray& out, qsizetype count)
+{
+    static constexpr char kSpaces[] = "                                                                ";
+    constexpr qsizetype kRun = sizeof kSpaces - 1;
+    for (; count > 0; count -= kRun)
+        out.append(kSpaces, std::min(count, kRun));
+}
+
+/// The general form of a double. The shortest text that reads back as the value is that form
+/// whenever it is positional and has at most 15 significant digits and at most 15 before the
+/// point, which holds for nearly every stored number; the rest go the long way.
+void appendDouble(QByteArray& out, double value)
+{
+    if (value == 0.0) {
+        out += '0';
+        return;
+    }
+    char buf[40];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    if (res.ec == std::errc()) {
+        int significant = 0;
+        int beforePoint = 0;
+        bool point = false;
+        bool leading = true;
+        bool plain = true;
+        for (const char* c = buf; c < res.ptr && plain; ++c) {
+            if (*c == '.') {
+                point = true;
+            } else if (*c >= '0' && *c <= '9') {
+                leading = leading && *c == '0';
+                if (!leading)
+                    ++significant;
+                if (!point)
+                    ++beforePoint;
+            } else if (*c != '-') {
+                plain = false; // an exponent, or not a finite number
+            }
+        }
+        if (plain && significant <= 15 && beforePoint <= 15) {
+            out.append(buf, res.ptr - buf);
+            return;
+        }
+    }
+    appendLatin(out, fmt::general(value));
 }
 
 QString dateText(const char* text, int size)
@@ -172,7 +224,10 @@ void appendValue(QByteArray& out, sqlite3_stmt* st, int i, int storage, const Co
     }
     if (numeric && storage == SQLITE_FLOAT) {
         const double v = sqlite3_column_double(st, i);
-        appendLatin(out, c.info.type == data::adtype::Single ? fmt::generalSingle(v) : fmt::general(v));
+        if (c.info.type == data::adtype::Single)
+            appendLatin(out, fmt::generalSingle(v));
+        else
+            appendDouble(out, v);
         return;
     }
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
@@ -258,7 +313,7 @@ private:
                             (c.declared || (storage != SQLITE_INTEGER && storage != SQLITE_FLOAT));
         if (storage != SQLITE_NULL) {
             if (quoted) {
-                m_value.clear();
+                m_value.resize(0);
                 appendValue(m_value, m_st, i, storage, c);
                 appendQuoted(out, m_value);
             } else {
@@ -278,21 +333,24 @@ private:
         const qsizetype width = c.fixedForm == Column::SizedText ? c.info.definedSize : kWideField;
         // A Null keeps the field's width as blanks, so the columns after it stay in place.
         if (storage == SQLITE_NULL) {
-            out.append(width, ' ');
+            appendSpaces(out, width);
             return;
         }
-        m_value.clear();
+        m_value.resize(0); // keeps its room for the next value
         appendValue(m_value, m_st, i, storage, c);
         const qsizetype size = m_value.size();
         if (c.fixedForm == Column::Wide) {
-            if (size >= width)
+            if (size >= width) {
                 out.append(m_value.constData() + (size - width), width);
-            else
-                out.append(width - size, ' ').append(m_value);
+            } else {
+                appendSpaces(out, width - size);
+                out.append(m_value);
+            }
         } else if (size >= width) {
             out.append(m_value.constData(), width);
         } else {
-            out.append(m_value).append(width - size, ' ');
+            out.append(m_value);
+            appendSpaces(out, width - size);
         }
     }
 
@@ -301,6 +359,29 @@ private:
     std::vector<Column> m_columns;
     QByteArray m_value;
 };
+
+/// The rows the prepared statement st of sql gives. The engine counts a query wrapped in
+/// count(*) without producing its rows; a text that cannot be wrapped is stepped through.
+Result<qint64> countRows(data::Database& db, const QString& sql, sqlite3_stmt* st)
+{
+    QString inner = data::translateJetSql(sql).trimmed();
+    while (inner.endsWith(QLatin1Char(';')))
+        inner = inner.chopped(1).trimmed();
+    // The line end keeps a closing comment of the text from swallowing the parenthesis.
+    const QByteArray wrapped = ("SELECT count(*) FROM (" + inner + QStringLiteral("\n)")).toUtf8();
+    if (auto counter = prepareOnce(db, wrapped)) {
+        if (sqlite3_step(counter->get()) == SQLITE_ROW)
+            return sqlite3_column_int64(counter->get(), 0);
+    }
+    qint64 rows = 0;
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        ++rows;
+    if (rc != SQLITE_DONE)
+        return std::unexpected(data::sqliteError(db.handle()));
+    sqlite3_reset(st);
+    return rows;
+}
 
 TableExportOutcome outcome(TableExportOutcome::Kind kind, Error error = {})
 {
@@ -341,7 +422,7 @@ TableExportOutcome writeTableExport(data::Database& db, const ExportRequest& req
             at += written;
             left -= written;
         }
-        block.clear();
+        block.resize(0);
         return true;
     };
     const auto writeError = [&] { return Error{75, file.errorString()}; };
@@ -356,12 +437,11 @@ TableExportOutcome writeTableExport(data::Database& db, const ExportRequest& req
         return failed(statement.error());
     sqlite3_stmt* st = statement->get();
 
+    const auto counted = countRows(db, request.sql, st);
+    if (!counted)
+        return failed(counted.error());
+    out.rowCount = *counted;
     int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-        ++out.rowCount;
-    if (rc != SQLITE_DONE)
-        return failed(data::sqliteError(db.handle()));
-    sqlite3_reset(st);
 
     LineWriter lines(st, request.fileType);
     if (request.fieldHeadings)

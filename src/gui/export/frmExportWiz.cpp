@@ -265,9 +265,8 @@ std::optional<QStringList> frmExportWiz::loadFieldNames(const QString& table)
 {
     BusyCursor busy;
     if (!m_db) {
-        m_ctx.messages.showMessage(QStringLiteral("Error Loading Database Fields") + kCrLf +
-                                       connectionUnusableError().description,
-                                   2);
+        m_ctx.messages.showMessage(
+            QStringLiteral("Error Loading Database Fields") + kCrLf + connectionUnusableError().description, 2);
         return std::nullopt;
     }
     const auto names = exporting::exportFieldNames(*m_db, table);
@@ -480,10 +479,9 @@ bool frmExportWiz::eventFilter(QObject* watched, QEvent* event)
 
 void frmExportWiz::setControlsEnabled(bool enabled)
 {
-    const QList<QWidget*> controls = {m_tbsOptions,    m_combo1,        m_txtExport, m_cmdBrowse,
-                                      m_optComma,      m_optText,       m_chkIncludeFieldNames,
-                                      m_cmdSaveOption, m_cmdLoadOption, m_txtSQL,    m_cmdTestSQL,
-                                      m_list1,         m_cmdExport,     m_cmdCancel};
+    const QList<QWidget*> controls = {
+        m_tbsOptions,    m_combo1,        m_txtExport, m_cmdBrowse,  m_optComma, m_optText,   m_chkIncludeFieldNames,
+        m_cmdSaveOption, m_cmdLoadOption, m_txtSQL,    m_cmdTestSQL, m_list1,    m_cmdExport, m_cmdCancel};
     for (QWidget* control : controls)
         control->setEnabled(enabled);
     if (enabled && m_optText->isChecked())
@@ -556,9 +554,8 @@ bool frmExportWiz::LoadOptions(const QString& fileName)
     const auto lines = exporting::readOptionsFile(fileName, tables);
     if (!lines) {
         if (lines.error().kind == exporting::OptionsFileError::Unreadable)
-            m_ctx.messages.showMessage(QStringLiteral("Unable to open Options File ") + fileName + kCrLf +
-                                           lines.error().error.description,
-                                       2);
+            m_ctx.messages.showMessage(
+                QStringLiteral("Unable to open Options File ") + fileName + kCrLf + lines.error().error.description, 2);
         else
             m_ctx.messages.showMessage(QStringLiteral("This Option file has been corrupted and is no longer usable.") +
                                            kCrLf + QStringLiteral("Please delete it."),

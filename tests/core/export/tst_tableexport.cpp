@@ -61,6 +61,9 @@ private slots:
     void exportForms();
     void headingWithNoRows();
     void cancelStopsAfterTheRow();
+    void editedQueries_data();
+    void editedQueries();
+    void numbersInGeneralForm();
     void failureKeepsTheEarlierFile_data();
     void failureKeepsTheEarlierFile();
     void messages();
@@ -98,11 +101,16 @@ void TestTableExport::getField_data()
     const QString status = "HTTP/1.0 407 Proxy Authentication Required";
     QTest::newRow("second") << status << " " << 2 << "407";
     QTest::newRow("past the end") << status << " " << 9 << "";
-    QTest::newRow("last runs to the end") << "a,b,c" << "," << 3 << "c";
-    QTest::newRow("n below 1") << "a,b" << "," << 0 << "a";
-    QTest::newRow("adjacent delimiters") << "a,,c" << "," << 2 << "";
-    QTest::newRow("no delimiter") << "abc" << "," << 1 << "abc";
-    QTest::newRow("skips one character of a longer delimiter") << "a::b::c" << "::" << 2 << ":b";
+    QTest::newRow("last runs to the end") << "a,b,c"
+                                          << "," << 3 << "c";
+    QTest::newRow("n below 1") << "a,b"
+                               << "," << 0 << "a";
+    QTest::newRow("adjacent delimiters") << "a,,c"
+                                         << "," << 2 << "";
+    QTest::newRow("no delimiter") << "abc"
+                                  << "," << 1 << "abc";
+    QTest::newRow("skips one character of a longer delimiter") << "a::b::c"
+                                                               << "::" << 2 << ":b";
 }
 
 void TestTableExport::getField()
@@ -180,10 +188,11 @@ void TestTableExport::exportForms_data()
 
     // Sized texts padded or cut to their size, dates left in 24, the rest right in 24; a Null
     // keeps its width as blanks.
-    const QByteArray fixed = "00501Holtsville  " + right24("12") + right24("12.5") + left24(QString::fromLatin1(founded)) +
-                             right24("a") + "\r\n" + "50004O'Brien \"Hol" + QByteArray(24, ' ') + right24("-3.25") +
-                             QByteArray(24, ' ') + QByteArray(24, ' ') + "\r\n" + "50005Ca\xf1on       " +
-                             right24("1234567") + right24("0.1") + left24(foundedTime) + right24("x,y") + "\r\n";
+    const QByteArray fixed = "00501Holtsville  " + right24("12") + right24("12.5") +
+                             left24(QString::fromLatin1(founded)) + right24("a") + "\r\n" + "50004O'Brien \"Hol" +
+                             QByteArray(24, ' ') + right24("-3.25") + QByteArray(24, ' ') + QByteArray(24, ' ') +
+                             "\r\n" + "50005Ca\xf1on       " + right24("1234567") + right24("0.1") +
+                             left24(foundedTime) + right24("x,y") + "\r\n";
     QTest::newRow("fixed-length") << int(ExportFileType::Text) << false << fixed;
 }
 
@@ -193,9 +202,8 @@ void TestTableExport::exportForms()
     QFETCH(bool, headings);
     QFETCH(QByteArray, expected);
 
-    const ExportRequest r =
-        request(exportSql("Places", {"Code", "Name", "Population", "Area", "Founded", "Notes"}),
-                static_cast<ExportFileType>(type), headings, "places.out");
+    const ExportRequest r = request(exportSql("Places", {"Code", "Name", "Population", "Area", "Founded", "Notes"}),
+                                    static_cast<ExportFileType>(type), headings, "places.out");
     QStringList progress;
     const JobControl control([&](const QString& text, qint64, qint64) { progress << text; });
     const TableExportOutcome out = writeTableExport(*m_db, r, control);
@@ -208,8 +216,8 @@ void TestTableExport::exportForms()
 void TestTableExport::headingWithNoRows()
 {
     for (const bool headings : {true, false}) {
-        const ExportRequest r = request(exportSql("Empty", {"Code", "Name"}), ExportFileType::Comma, headings,
-                                        "empty.csv");
+        const ExportRequest r =
+            request(exportSql("Empty", {"Code", "Name"}), ExportFileType::Comma, headings, "empty.csv");
         QVERIFY(writeBytes(r.fileName, "earlier content"));
         const TableExportOutcome out = writeTableExport(*m_db, r, JobControl());
         QCOMPARE(out.kind, TableExportOutcome::NoRecords);
@@ -238,15 +246,78 @@ void TestTableExport::cancelStopsAfterTheRow()
     QCOMPARE(lines.at(199), QByteArray("200,\"row 200\"\r"));
 }
 
+void TestTableExport::editedQueries_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QByteArray>("expected");
+
+    // The progress count is the query's own, whatever the edited text ends with.
+    QTest::newRow("closing comment") << "Select Id from Many Where Id > 998 -- the last two"
+                                     << QByteArray("999\r\n1000\r\n");
+    QTest::newRow("closing semicolon") << "Select Id from Many Where Id < 3;" << QByteArray("1\r\n2\r\n");
+    QTest::newRow("limit") << "Select Id from Many Order By Id Desc Limit 1" << QByteArray("1000\r\n");
+    // An expression has no declared type: numbers stay bare, texts go between quotes.
+    QTest::newRow("expressions") << "Select Id * 2, Id / 4.0, 'n' || Id from Many Where Id = 5"
+                                 << QByteArray("10,1.25,\"n5\"\r\n");
+}
+
+void TestTableExport::editedQueries()
+{
+    QFETCH(QString, sql);
+    QFETCH(QByteArray, expected);
+    const ExportRequest r = request(sql, ExportFileType::Comma, false, "edited.csv");
+    QStringList progress;
+    const JobControl control([&](const QString& text, qint64, qint64) { progress << text; });
+    const TableExportOutcome out = writeTableExport(*m_db, r, control);
+    QVERIFY2(out.kind == TableExportOutcome::Completed, qPrintable(out.error.description));
+    QCOMPARE(out.rowCount, out.rowsWritten);
+    QCOMPARE(readAll(r.fileName), expected);
+}
+
+void TestTableExport::numbersInGeneralForm()
+{
+    const QList<double> values = {0.1,
+                                  1e15,
+                                  1.23456789012345e15,
+                                  123456789012345.6,
+                                  1e-5,
+                                  0.0001,
+                                  -0.0,
+                                  1.0 / 3,
+                                  2e10 / 3,
+                                  1.2345678901234567e19,
+                                  5e-324,
+                                  1.7976931348623157e308,
+                                  40.7128,
+                                  -73.935242,
+                                  100,
+                                  -2.5e-7};
+    QVERIFY(m_db->exec("Create Table Numbers (Value DOUBLE)"));
+    for (double v : values)
+        QVERIFY(m_db->query("Insert Into Numbers Values (?1)", {v}));
+    const ExportRequest r = request("Select Value from Numbers", ExportFileType::Comma, false, "numbers.csv");
+    const TableExportOutcome out = writeTableExport(*m_db, r, JobControl());
+    QVERIFY(m_db->exec("Drop Table Numbers"));
+    QCOMPARE(out.kind, TableExportOutcome::Completed);
+    QStringList expected;
+    for (double v : values)
+        expected << fmt::general(v) + "\r";
+    QStringList written = QString::fromLatin1(readAll(r.fileName)).split('\n');
+    written.removeLast();
+    QCOMPARE(written, expected);
+}
+
 void TestTableExport::failureKeepsTheEarlierFile_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("unknown column") << "Select [Nope] from [Places]" << "no such column: Nope";
+    QTest::newRow("unknown column") << "Select [Nope] from [Places]"
+                                    << "no such column: Nope";
     QTest::newRow("second statement") << "Select Code from Places; Delete from Places"
                                       << "Characters found after end of SQL statement.";
-    QTest::newRow("a writing statement") << "Delete from Places" << "attempt to write a readonly database";
+    QTest::newRow("a writing statement") << "Delete from Places"
+                                         << "attempt to write a readonly database";
 }
 
 void TestTableExport::failureKeepsTheEarlierFile()
@@ -288,10 +359,10 @@ void TestTableExport::messages()
     QVERIFY(!tellUser(out, "f.csv", sink));
     out.kind = TableExportOutcome::NoRecords;
     QVERIFY(!tellUser(out, "f.csv", sink));
-    QCOMPARE(sink.shown, (QStringList{"Export completed successfully|64",
-                                      "Error Detected\r\n-1 no such column: Nope\r\n|64",
-                                      "Error opening file /x/f.csv\r\nPermission denied|48",
-                                      "Export Terminated by User.|64", "No records found|64"}));
+    QCOMPARE(sink.shown,
+             (QStringList{"Export completed successfully|64", "Error Detected\r\n-1 no such column: Nope\r\n|64",
+                          "Error opening file /x/f.csv\r\nPermission denied|48", "Export Terminated by User.|64",
+                          "No records found|64"}));
 
     // A folder that does not exist cannot take the file.
     const TableExportOutcome unopened = writeTableExport(
