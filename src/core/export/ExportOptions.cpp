@@ -6,7 +6,10 @@
 #include "core/data/ZipLookup.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QSaveFile>
+
+#include <algorithm>
 
 namespace vz::exporting {
 namespace {
@@ -37,9 +40,35 @@ bool lineIsValid(const QString& line, const QStringList& tableNames)
     return true;
 }
 
+/// Whether every character has a byte in the code page.
+bool fitsCodePage(QStringView text)
+{
+    for (QChar ch : text) {
+        if (cp1252::toByte(ch) < 0)
+            return false;
+    }
+    return true;
+}
+
+/// A file the program wrote in UTF-8 (because a name did not fit the code page) reads back as
+/// UTF-8; every other file as the code page. Code-page text is practically never valid UTF-8
+/// once it holds a byte above 127.
+bool readsAsUtf8(const QByteArray& bytes)
+{
+    const bool high =
+        std::any_of(bytes.cbegin(), bytes.cend(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (!high)
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8(bytes); // the decoder works when its result is taken
+    (void)decoded;
+    return !utf8.hasError();
+}
+
 /// The lines of bytes up to the first empty one; nullopt when the text ends without one.
 std::optional<QStringList> settingLines(const QByteArray& bytes)
 {
+    const bool utf8 = readsAsUtf8(bytes);
     QStringList lines;
     qsizetype pos = 0;
     const qsizetype size = bytes.size();
@@ -49,7 +78,8 @@ std::optional<QStringList> settingLines(const QByteArray& bytes)
             ++end;
         if (end == pos)
             return lines; // a line end right at the start of a line: the empty line
-        lines.append(cp1252::decode(bytes.mid(pos, end - pos)));
+        const QByteArray line = bytes.mid(pos, end - pos);
+        lines.append(utf8 ? QString::fromUtf8(line) : cp1252::decode(line));
         // One line end: CR LF, a lone CR or a lone LF.
         pos = end;
         if (pos < size && bytes[pos] == '\r') {
@@ -166,10 +196,10 @@ QByteArray optionsFileBytes(const ExportSettings& settings)
     const QStringList ticked = settings.tickedFields();
     if (!ticked.isEmpty())
         lines << kFields + QLatin1Char('=') + ticked.join(QLatin1Char(','));
-    QByteArray out;
-    for (const QString& line : std::as_const(lines))
-        out += cp1252::encode(line) + "\r\n";
-    return out + "\r\n";
+    // The code page, as the program's text files are, unless a name holds a character it lacks
+    // (a folder named in Cyrillic): that file is written as UTF-8, so the name is not lost.
+    const QString text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n");
+    return fitsCodePage(text) ? cp1252::encode(text) : text.toUtf8();
 }
 
 Status writeOptionsFile(const QString& fileName, const ExportSettings& settings)

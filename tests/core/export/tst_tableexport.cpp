@@ -431,6 +431,20 @@ void TestTableExport::optionsRoundTrip()
     QVERIFY(!fixed.fieldHeadings);
     QCOMPARE(fixed.tickedFields().size(), 6); // a table chosen anew has every field ticked
 
+    // Names keep every character: in the code page where they fit, else the file is UTF-8.
+    for (const QString& target : {QStringLiteral("C:\\Caf\u00e9\\out.csv"),
+                                  QStringLiteral("/tmp/\u0414\u0430\u043d\u043d\u044b\u0435/out.csv")}) {
+        saved.exportFileName = target;
+        const QString named = m_env.tempPath() + "named.exp";
+        QVERIFY(writeOptionsFile(named, saved));
+        ExportSettings back;
+        applyOptionLines(back, *readOptionsFile(named, tables), loader);
+        QCOMPARE(back.exportFileName, target);
+    }
+    QVERIFY(readAll(m_env.tempPath() + "named.exp").contains("/tmp/\xd0\x94"));
+    saved.exportFileName = QStringLiteral("C:\\Caf\u00e9\\out.csv");
+    QVERIFY(optionsFileBytes(saved).contains("Caf\xe9\\"));
+
     // A file the program cannot write into leaves no half file.
     QVERIFY(!writeOptionsFile(m_env.tempPath() + "no/such/folder/x.exp", saved));
 }
