@@ -8,8 +8,12 @@
 #include "core/export/GetField.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace vz;
 using namespace vz::exporting;
@@ -66,6 +70,7 @@ private slots:
     void numbersInGeneralForm();
     void failureKeepsTheEarlierFile_data();
     void failureKeepsTheEarlierFile();
+    void fullDiskKeepsTheEarlierFile();
     void messages();
     void testSql();
     void optionsRoundTrip();
@@ -333,6 +338,30 @@ void TestTableExport::failureKeepsTheEarlierFile()
     QCOMPARE(m_db->count("Select * from Places").value_or(-1), 3);
     // The connection is not left read-only.
     QVERIFY(m_db->exec("Create Table Scratch (a INTEGER); Drop Table Scratch"));
+}
+
+void TestTableExport::fullDiskKeepsTheEarlierFile()
+{
+    const QString folder = m_env.tempPath() + "full/";
+    QVERIFY(QDir().mkpath(folder));
+    const ExportRequest r{exportSql("Many", {"Id", "Label"}), folder + "many.csv", ExportFileType::Comma, true};
+    QVERIFY(writeBytes(r.fileName, "earlier content"));
+
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4 * 1024;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const TableExportOutcome out = writeTableExport(*m_db, r, JobControl());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    // The failure is reported, never a success, and no half file takes the earlier one's place.
+    QCOMPARE(out.kind, TableExportOutcome::Failed);
+    QCOMPARE(out.error.description, QStringLiteral("File too large"));
+    QCOMPARE(readAll(r.fileName), QByteArray("earlier content"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"many.csv"});
 }
 
 void TestTableExport::messages()
