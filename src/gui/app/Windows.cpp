@@ -1,6 +1,9 @@
 #include "gui/app/WindowRegistry.h"
 
+#include "gui/browser/frmBrowser.h"
+#include "gui/data/CompactCommand.h"
 #include "gui/data/frmDatabase.h"
+#include "gui/data/frmImport.h"
 #include "gui/data/frmZipFind.h"
 #include "gui/geo/dlgDistance.h"
 #include "gui/reports/ReportCommands.h"
@@ -21,6 +24,9 @@ void registerWindows(WindowRegistry& registry)
     registry.addWindow(QStringLiteral("frmRptBrowser"), &frmRptBrowser::create);
     registry.addWindow(QStringLiteral("frmRptViewer"), &frmRptViewer::create);
     registry.addCommand(QStringLiteral("GenerateReport"), &generateReportCommand);
+    registry.addWindow(QStringLiteral("frmImport"), &frmImport::create);
+    registry.addCommand(QStringLiteral("CompactDatabase"), &compactDatabaseCommand);
+    registry.addWindow(QStringLiteral("frmBrowser"), &frmBrowser::create);
 }
 
 } // namespace vz::gui
