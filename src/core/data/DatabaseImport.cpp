@@ -87,8 +87,9 @@ Status importDatabase(ImportSource source, const DatabaseSource& master, const Q
     }
 
     // One transaction for the whole import: a failure after a delete must not leave a local
-    // table empty or half filled.
-    auto transaction = Transaction::begin(**db, Transaction::Kind::Immediate);
+    // table empty or half filled. Deferred, because an immediate one would take the write lock
+    // of every attached file too, and two links into one file would then lock each other out.
+    auto transaction = Transaction::begin(**db, Transaction::Kind::Deferred);
     if (!transaction)
         return std::unexpected(transaction.error());
     // Made after the transaction, so it is gone before a failure's rollback runs.

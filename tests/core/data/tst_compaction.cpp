@@ -70,9 +70,7 @@ void TestCompaction::init()
 void TestCompaction::compactsAndKeepsData()
 {
     const QByteArray before = bytesOf(path());
-    QVERIFY(QFile::copy(path(), path() + "save")); // an older backup, replaced
-    QVERIFY(TestEnv::databaseFromSql(m_folder + "other.db", "CREATE TABLE t(x);"));
-    QVERIFY(QFile::rename(m_folder + "other.db", path() + "save"));
+    QVERIFY(TestEnv::databaseFromSql(path() + "save", "CREATE TABLE t(x);")); // an older backup, replaced
 
     JobControl control;
     QVERIFY(compactDatabase(source(), control));
@@ -80,7 +78,8 @@ void TestCompaction::compactsAndKeepsData()
     QCOMPARE(bytesOf(path() + "save"), before);
     QVERIFY(!QFileInfo::exists(path() + "new"));
     QVERIFY(QFileInfo(path()).size() < before.size() / 2);
-    QCOMPARE(QFile::permissions(path()) & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(QFile::permissions(path()) & 0x7777,
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
     auto db = openSecured(path(), kMasterWorkgroup, kUser, kPassword);
     QVERIFY(db);
     auto rs = (*db)->query("SELECT ZipCode FROM ZipPro ORDER BY ZipCode");

@@ -28,7 +28,7 @@ const QString kCensusSql = QStringLiteral(
 /// Every row of a table in a fixed order, as one text: what "left whole" is checked against.
 QString contents(Database& db, const QString& table)
 {
-    auto rs = db.query(QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2, 3").arg(quoteIdentifier(table)));
+    auto rs = db.query(QStringLiteral("SELECT * FROM %1").arg(quoteIdentifier(table)));
     if (!rs)
         return QStringLiteral("error: ") + rs.error().description;
     QStringList rows;
@@ -38,6 +38,7 @@ QString contents(Database& db, const QString& table)
             fields << (v.isNull() ? QStringLiteral("<null>") : v.toString());
         rows << fields.join(QLatin1Char('|'));
     }
+    rows.sort();
     return rows.join(QLatin1Char('\n'));
 }
 
@@ -224,13 +225,10 @@ void TestDatabaseImport::cancelledImportChangesNothing()
     QTest::qWait(50);
     job.cancel();
     QVERIFY(job.wait(30000));
-    // Either the cancel came in time, or the import had finished; never a half-done table.
-    if (!outcome) {
-        QCOMPARE(outcome.error(), jobCancelledError());
-        QCOMPARE(snapshot(), before);
-    } else {
-        QCOMPARE(rowCount(*openMaster(), "SELECT count(*) FROM ZipPro"), 300000);
-    }
+    // 300,000 rows take far longer than the wait: the engine stops, the transaction goes back.
+    QVERIFY(!outcome);
+    QCOMPARE(outcome.error(), jobCancelledError());
+    QCOMPARE(snapshot(), before);
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseImport)
