@@ -178,7 +178,7 @@ void TestBrowser::workingCaptionWhileLoading()
     QTRY_COMPARE_WITH_TIMEOUT(m_browser->windowTitle(), QString("Working..."), 5000);
     QVERIFY(m_browser->isBusy());
     QTRY_COMPARE_WITH_TIMEOUT(m_browser->windowTitle(), QString("Slow Page"), 20000);
-    QVERIFY(!m_browser->findChild<QTimer*>("timTimer")->isActive());
+    QTRY_VERIFY(!m_browser->findChild<QTimer*>("timTimer")->isActive());
 }
 
 void TestBrowser::toolbarAndLayout()
@@ -198,8 +198,8 @@ void TestBrowser::toolbarAndLayout()
 
     // Home and Search go to the shipped pages.
     m_browser->findChild<QAction*>("Home")->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(m_browser->windowTitle(), QString("vellZip Manager"), 20000);
-    QVERIFY(m_browser->view()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(m_browser->view()->isVisible(), 20000);
+    QTRY_COMPARE(m_browser->windowTitle(), QString("vellZip Manager"));
     m_browser->findChild<QAction*>("Search")->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(m_browser->view()->url().fragment(), QString("index"), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(m_browser->windowTitle(), QString("vellZip Manager Help"), 20000);
@@ -233,14 +233,16 @@ void TestBrowser::documentCommands()
     gui::printDialogHook() = nullptr;
     QVERIFY(QFileInfo(pdf).size() > 0);
 
-    // Copy from the address box copies its text.
+    // Copy takes the address box's text; paste puts the clipboard's text into it.
     auto* box = m_browser->findChild<QComboBox*>("cboAddress");
-    box->lineEdit()->setFocus();
     QApplication::setActiveWindow(gui::mainWindow());
     box->setFocus();
-    QTRY_VERIFY(box->hasFocus() || box->lineEdit()->hasFocus());
+    QTRY_COMPARE(QApplication::focusWidget(), box);
     QVERIFY(commands->fCopy());
     QCOMPARE(QApplication::clipboard()->text(), helpUrl("support.html"));
+    QApplication::clipboard()->setText(helpUrl("home.html"));
+    QVERIFY(commands->fPaste());
+    QCOMPARE(box->currentText(), helpUrl("home.html"));
 }
 
 QTEST_MAIN(TestBrowser)
