@@ -77,6 +77,13 @@ void benchImportCompact()
                        "FROM ZipPro; COMMIT;")
             .arg(registerFile);
     const double shellMs = medianMs([&] { return sqliteShell(master, shellImport); });
+    // The link is a view over the attached file, which rules out the engine's transfer of whole
+    // records into an empty table: the shell through such a view is the like-for-like baseline.
+    QString shellViaView = shellImport;
+    shellViaView.replace(QStringLiteral("FROM r.ZipPro;"), QStringLiteral("FROM ZipProLnk;"))
+        .replace(QStringLiteral("AS r; BEGIN;"),
+                 QStringLiteral("AS r; CREATE TEMP VIEW ZipProLnk AS SELECT * FROM r.ZipPro; BEGIN;"));
+    const double shellViewMs = medianMs([&] { return sqliteShell(master, shellViaView); });
     QString error;
     const double importMs = medianMs([&] {
         const Status s = data::importDatabase(data::ImportSource::Register, source, registerFile, control);
@@ -94,8 +101,10 @@ void benchImportCompact()
             rows = *n;
     }
     std::printf("import register (%lld rows, ZipSolo rebuilt), median of %d: %.1f ms | sqlite3 shell, same "
-                "statements: %.1f ms | ratio %.2f\n",
-                static_cast<long long>(rows), kRuns, importMs, shellMs, importMs / shellMs);
+                "statements on the attached table: %.1f ms, ratio %.2f | through a view as the link: %.1f ms, "
+                "ratio %.2f\n",
+                static_cast<long long>(rows), kRuns, importMs, shellMs, importMs / shellMs, shellViewMs,
+                importMs / shellViewMs);
 
     // Compaction (backup copy, VACUUM INTO, fsync, rename) against the shell's VACUUM INTO alone.
     const QString shellTarget = folder + QStringLiteral("shell-vacuum.db");
