@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -57,6 +58,7 @@ private slots:
     void importShippedFiles();
     void compactCancelled();
     void compactAndWorkOn();
+    void compactFailureShutsDown(); // last: the program ends here
 
 private:
     /// Opens the import window from the menu and runs act in it while it is modal.
@@ -225,6 +227,28 @@ void TestImportCompact::compactAndWorkOn()
     gui::mainWindow()->findChild<QAction*>("mnuToolDistance")->trigger();
     QVERIFY(gui::mainWindow()->findChildWindow("dlgDistance"));
     gui::CloseAllChildren();
+}
+
+void TestImportCompact::compactFailureShutsDown()
+{
+    // A leftover the compaction cannot remove: it fails before it touches the database.
+    const QString master = gui::ctx().state.ZipWorkPath;
+    QVERIFY(QDir().mkpath(master + "new/inside"));
+    QFile file(master);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    gui::messages().clearShown();
+    gui::mainWindow()->findChild<QAction*>("mnuToolsCompact")->trigger();
+    QCOMPARE(shownTexts().size(), 2);
+    QVERIFY2(shownTexts()[1].startsWith("Unable to Compact Database at this time.\r\nError 75 Cannot delete " + master +
+                                        "new"),
+             qPrintable(shownTexts()[1]));
+    QVERIFY(shownTexts()[1].endsWith("\r\nShutting Down vellZip Manager"));
+    QTRY_VERIFY(!gui::mainWindow() || !gui::mainWindow()->isVisible());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
 }
 
 QTEST_MAIN(TestImportCompact)
