@@ -65,6 +65,9 @@ frmBrowser::frmBrowser(AppContext& context, QWidget* parent) : QWidget(parent), 
 
     connect(m_view, &QWebEngineView::loadStarted, this, [this] { m_loading = true; });
     connect(m_view, &QWebEngineView::loadFinished, this, [this] {
+        // A page cut short by a newer navigation ends too; only the newest one's end counts.
+        if (m_view->page()->isLoading())
+            return;
         m_loading = false;
         navigationComplete();
     });
