@@ -1,6 +1,9 @@
 #include "gui/app/WindowRegistry.h"
 
+#include "gui/browser/frmBrowser.h"
+#include "gui/data/CompactCommand.h"
 #include "gui/data/frmDatabase.h"
+#include "gui/data/frmImport.h"
 #include "gui/data/frmZipFind.h"
 #include "gui/export/frmExportWiz.h"
 #include "gui/geo/dlgDistance.h"
@@ -23,6 +26,9 @@ void registerWindows(WindowRegistry& registry)
     registry.addWindow(QStringLiteral("frmRptViewer"), &frmRptViewer::create);
     registry.addWindow(QStringLiteral("frmExportWiz"), &frmExportWiz::create);
     registry.addCommand(QStringLiteral("GenerateReport"), &generateReportCommand);
+    registry.addWindow(QStringLiteral("frmImport"), &frmImport::create);
+    registry.addCommand(QStringLiteral("CompactDatabase"), &compactDatabaseCommand);
+    registry.addWindow(QStringLiteral("frmBrowser"), &frmBrowser::create);
 }
 
 } // namespace vz::gui

@@ -568,10 +568,15 @@ void TestMainWindow::failingChildIsIgnored()
 
 void TestMainWindow::commandsWithoutTheirWindowAreDisabled()
 {
-    // Nothing in this run builds an import window or a compaction: their commands are offered
-    // only once something is registered under those names.
+    // A command is offered exactly when its window is built into the program (registered):
+    // whichever of these windows this build lacks (and this test does not fake), its command is
+    // disabled.
+    const std::pair<const char*, const char*> needs[] = {{"mnuFilePageSetup", "frmPageSetup"},
+                                                         {"mnuToolsImport", "frmImport"}};
+    for (const auto& [action, window] : needs)
+        QCOMPARE(main()->findChild<QAction*>(QLatin1String(action))->isEnabled(),
+                 ctx().windows.hasWindow(QLatin1String(window)));
     auto* import = main()->findChild<QAction*>(QStringLiteral("mnuToolsImport"));
-    QVERIFY(!import->isEnabled());
     QCOMPARE(import->toolTip(), QStringLiteral("Import Database"));
     QVERIFY(main()->findChild<QAction*>(QStringLiteral("mnuFileExport"))->isEnabled());
     QVERIFY(main()->findChild<QAction*>(QStringLiteral("tbButtonTiger"))->isEnabled());
