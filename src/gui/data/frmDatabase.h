@@ -6,12 +6,13 @@
 
 #include <QWidget>
 
+class QLabel;
+
 namespace vz::gui {
 
 struct AppContext;
 
 class RecordSetGrid;
-class QLabel;
 
 /// The table browser: one table or saved query of the master database (or the geography
 /// database for "ShapeQry") in a read-only grid, loaded once on the first activation. A
