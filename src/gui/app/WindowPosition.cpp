@@ -116,48 +116,57 @@ QPoint clampedInto(const QRect& rect, const QRect& area)
     return {x, y};
 }
 
-// After the window is up and its own decoration known, puts the frame where it was meant to be,
-// should the decoration differ from the guess it was placed with.
+// After the window is up and its own decoration known, puts the frame where it was meant to be:
+// the decoration may differ from the guess the window was placed with, and a window manager may
+// have moved a window whose guessed frame it found off the screen.
 class FramePlacer : public QObject
 {
 public:
-    FramePlacer(QWidget* window, QPoint framePos, QMargins guessed)
-        : QObject(window), m_window(window), m_framePos(framePos), m_guessed(guessed)
+    FramePlacer(QWidget* window, QPoint framePos) : QObject(window), m_window(window), m_framePos(framePos)
     {
         window->installEventFilter(this);
-        // The window manager answers at once or not at all; the watch does not outlive that.
-        QTimer::singleShot(3000, this, [this] { deleteLater(); });
+        m_poll.setInterval(50);
+        connect(&m_poll, &QTimer::timeout, this, &FramePlacer::check);
+        if (window->isVisible())
+            startWatching(); // placed while being shown
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_window && !m_done &&
-            (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show ||
-             event->type() == QEvent::WindowActivate))
-            QTimer::singleShot(0, this, &FramePlacer::check);
+        if (watched == m_window && event->type() == QEvent::Show)
+            startWatching();
         return false;
     }
 
 private:
+    void startWatching()
+    {
+        if (m_poll.isActive())
+            return;
+        // The window manager tells the decoration soon after the window is up, or never (no
+        // window manager): the watch does not outlive that.
+        m_poll.start();
+        QTimer::singleShot(3000, this, [this] { deleteLater(); });
+    }
+
     void check()
     {
-        if (m_done || !m_window)
+        if (!m_window)
             return;
         const auto m = ownDecoration(m_window);
         if (!m)
             return;
-        m_done = true;
+        m_poll.stop();
         g_lastDecoration = m;
-        if (*m != m_guessed && !m_window->isMaximized() && !m_window->isMinimized())
+        if (!m_window->isMaximized() && !m_window->isMinimized())
             m_window->setGeometry(QRect(m_framePos + QPoint(m->left(), m->top()), m_window->size()));
         deleteLater();
     }
 
     QPointer<QWidget> m_window;
     QPoint m_framePos;
-    QMargins m_guessed;
-    bool m_done = false;
+    QTimer m_poll;
 };
 
 void placeTopLevel(QWidget* window, const app::StoredPosition& pos, bool sizable)
@@ -194,7 +203,7 @@ void placeTopLevel(QWidget* window, const app::StoredPosition& pos, bool sizable
     // the saved position subtracts the same decoration again.
     window->setGeometry(QRect(frame.topLeft() + QPoint(m.left(), m.top()), size));
     if (!ownDecoration(window))
-        new FramePlacer(window, frame.topLeft(), m);
+        new FramePlacer(window, frame.topLeft());
 }
 
 // The last other child window that is shown in its normal state.

@@ -309,6 +309,9 @@ void TestWindowPlacement::arrangingKeepsMinimumSizes()
         QVERIFY2(w->width() >= w->minimumSizeHint().width() && w->height() >= w->minimumSizeHint().height(),
                  qPrintable(w->objectName()));
         QVERIFY(w->width() >= w->minimumWidth() && w->height() >= w->minimumHeight());
+        // Tiled windows overlap rather than reach out of the workspace.
+        if (command.startsWith("mnuWindowTile"))
+            QVERIFY(workspace()->viewport()->rect().contains(frameOf(w)->geometry()));
     }
     auto* browser = qobject_cast<gui::frmDatabase*>(children[0]);
     QVERIFY(browser->width() >= 400 && browser->height() >= 220);
