@@ -298,6 +298,15 @@ void RestoreWindowPosition(AppContext& context, QWidget* window)
     sub->setMinimumSize(sub->minimumSizeHint());
     sub->setGeometry(QRect(p, s.expandedTo(sub->minimumSize())));
     fitIntoWorkspace(sub, !pos.left && !pos.top);
+    // A second window of a kind would open exactly over the first at their stored place: it
+    // cascades from the last one instead.
+    bool covered = false;
+    if (QMdiArea* area = sub->mdiArea()) {
+        for (const QMdiSubWindow* other : area->subWindowList())
+            covered = covered || (other != sub && other->isVisible() && other->pos() == sub->pos());
+    }
+    if (covered)
+        fitIntoWorkspace(sub, true);
 }
 
 void SaveWindowPosition(AppContext& context, QWidget* window)

@@ -277,6 +277,10 @@ void TestWindowPlacement::storedChildPositionIsPulledIn()
     QMdiSubWindow* sub = frameOf(w);
     QVERIFY(area.contains(sub->geometry()));
     QCOMPARE(sub->size(), QSize(500, 300));
+    // A second one does not open exactly over the first.
+    gui::frmDatabase* second = openBrowser("State");
+    QVERIFY(frameOf(second)->pos() != sub->pos());
+    QVERIFY(area.contains(frameOf(second)->geometry()));
     // Only a line says why a table of the shipped data is empty; a filled one has none.
     QVERIFY(!w->emptyNote()->isVisibleTo(w));
     gui::frmDatabase* empty = openBrowser("ZipHousehold");

@@ -429,7 +429,7 @@ void TestReportWindows::viewerWithoutStateLimit()
     QCOMPARE(viewer->selectionFormula(), QString());
     QVERIFY(viewer->document().rowCount > 50);
     // The finished report has the keyboard, not the main window's ZIP bar.
-    QTRY_VERIFY(viewer->isAncestorOf(QApplication::focusWidget()));
+    QTRY_VERIFY(viewer->isAncestorOf(gui::mainWindow()->focusWidget()));
 }
 
 void TestReportWindows::menusOpenReports()
