@@ -247,6 +247,15 @@ def solar_agrees(point, hours_west, tolerance=3):
     return hours_west is not None and abs(-point[1] / 15 - hours_west) <= tolerance
 
 
+def place_case(name):
+    """Undoes a title-casing that treats an apostrophe as the start of a word: a single letter
+    after an apostrophe that follows a word ("Lincoln'S" -> "Lincoln's") is lower case.  Names
+    such as O'Fallon, Land O'Lakes or Coeur d'Alene are left as their source spells them."""
+    if not name:
+        return name
+    return re.sub(r"([A-Za-z]{2})'([A-Z])(?![A-Za-z])", lambda m: m.group(1) + "'" + m.group(2).lower(), name)
+
+
 def build_zip_rows(pkgs, work, state_boxes, stats):
     gn = load_geonames(pkgs)
     sm = {z["zip"]: z for z in load_json(os.path.join(work, "simplemaps.json"))}
@@ -296,8 +305,8 @@ def build_zip_rows(pkgs, work, state_boxes, stats):
                 city = g["place"].split(" ")[0]
             city_name = major_city = city
         else:
-            major_city = (g and g["place"]) or (s and s["city"]) or (z and z["city"]) or None
-            city_name = (s and s["city"]) or (g and g["place"]) or (z and z["city"]) or None
+            major_city = place_case((g and g["place"]) or (s and s["city"]) or (z and z["city"]) or None)
+            city_name = place_case((s and s["city"]) or (g and g["place"]) or (z and z["city"]) or None)
 
         st_fips = state_fips.get(state) if state else None
         county = county_fips = None
@@ -338,8 +347,10 @@ def build_zip_rows(pkgs, work, state_boxes, stats):
             counters["coords NULL"] += 1
             point = (None, None)
 
+        # AA, AE and AP are the armed forces' APO/FPO/DPO codes: "M" (military) by definition.
+        classification = "M" if state in MILITARY_STATES else None
         rows.append((code, city_name, major_city, county, county_fips, state, st_fips,
-                     point[0], point[1], None, tz[0], tz[1], None, None))
+                     point[0], point[1], None, tz[0], tz[1], classification, None))
 
     for k, v in counters.items():
         stats["ZipPro " + k] = v

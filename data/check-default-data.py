@@ -66,6 +66,15 @@ def main(argv):
     check(one(m, "SELECT count(*) FROM ZipPro WHERE ZipCode = '00501'") == 1, "00501 missing from ZipPro")
     check(one(m, "SELECT count(*) FROM ZipPro WHERE TimeZone IS NOT NULL AND DaylightSavings NOT IN ('Y','N')") == 0,
           "DaylightSavings must be 'Y' or 'N'")
+    check(one(m, "SELECT count(*) FROM ZipPro WHERE (State IN ('AA','AE','AP')) <> (Classification IS 'M')") == 0,
+          "Classification must be 'M' exactly for the AA/AE/AP ZIP codes")
+    check(one(m, "SELECT count(*) FROM ZipPro WHERE FacilityCode IS NOT NULL OR AreaCode IS NOT NULL") == 0,
+          "FacilityCode and AreaCode have no source and must stay NULL")
+    apostrophe = m.execute("SELECT ZipCode, CityName, MajorCity FROM ZipPro WHERE "
+                           "CityName GLOB '*[a-z][a-z]''[A-Z]' OR CityName GLOB '*[a-z][a-z]''[A-Z][^a-zA-Z]*' OR "
+                           "MajorCity GLOB '*[a-z][a-z]''[A-Z]' OR MajorCity GLOB '*[a-z][a-z]''[A-Z][^a-zA-Z]*' "
+                           "LIMIT 5").fetchall()
+    check(not apostrophe, f"city names with a capital after a possessive apostrophe: {apostrophe}")
     check(one(m, "SELECT count(*) FROM ZipSolo") ==
           one(m, "SELECT count(*) FROM (SELECT DISTINCT ZipCode, MajorCity, County, CountyFIPS, State, StateFIPS, "
                  "Latitude, Longitude, AreaCode, TimeZone, DaylightSavings FROM ZipPro)"),

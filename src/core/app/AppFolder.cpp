@@ -62,6 +62,20 @@ Locations Locations::fromEnvironment(const QProcessEnvironment& env)
     return where;
 }
 
+void layOutDataNotes(const Locations& where)
+{
+    const QString name = QStringLiteral("DATA-NOTES.md");
+    const QString dataFolder = where.appFolder + QStringLiteral("Data/");
+    if (!QFileInfo(dataFolder).isDir() || QFileInfo::exists(dataFolder + name) ||
+        !QFileInfo::exists(where.defaultDataFolder + name))
+        return;
+    // Under a temporary name first, so an interrupted start never leaves half a file.
+    const QString part = dataFolder + name + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!QFile::copy(where.defaultDataFolder + name, part) || !QFile::rename(part, dataFolder + name))
+        QFile::remove(part); // the notes are a help, not a need: the start goes on without them
+}
+
 Status layOutApplicationFolder(const Locations& where, SettingsStore& store)
 {
     const QString& appFolder = where.appFolder;

@@ -28,4 +28,9 @@ struct Locations
 /// not exist yet, creates it with the four default database paths.
 Status layOutApplicationFolder(const Locations& where, SettingsStore& store);
 
+/// Every start: puts the notes on the default data (DATA-NOTES.md) into the application folder's
+/// Data/ when they are missing there, as in a folder laid out before the notes shipped. The
+/// table browser points at them when a table is empty for want of a source.
+void layOutDataNotes(const Locations& where);
+
 } // namespace vz::app

@@ -94,7 +94,7 @@ Status writeCoWarning(data::Database& master, bool warning)
     return {};
 }
 
-Status saveMasterSettings(data::Database& master, const QString& coZipDefault, bool coWarning)
+Status saveMasterSettings(data::Database& master, const QString& coZipDefault, std::optional<bool> coWarning)
 {
     auto transaction = data::Transaction::begin(master);
     if (!transaction)
@@ -104,7 +104,8 @@ Status saveMasterSettings(data::Database& master, const QString& coZipDefault, b
     if (!n)
         return std::unexpected(n.error());
     if (*n == 0) {
-        if (auto ins = master.query(QStringLiteral("INSERT INTO Master(CoWarning) VALUES(?1)"), {coWarning}); !ins)
+        const QVariant warning = coWarning ? QVariant(*coWarning) : QVariant();
+        if (auto ins = master.query(QStringLiteral("INSERT INTO Master(CoWarning) VALUES(?1)"), {warning}); !ins)
             return std::unexpected(ins.error());
     }
     const QString where = QStringLiteral(" WHERE rowid = (SELECT min(rowid) FROM Master)");
@@ -113,8 +114,10 @@ Status saveMasterSettings(data::Database& master, const QString& coZipDefault, b
         if (!up)
             return std::unexpected(up.error());
     }
-    if (auto up = master.query(QStringLiteral("UPDATE Master SET CoWarning = ?1") + where, {coWarning}); !up)
-        return std::unexpected(up.error());
+    if (coWarning) {
+        if (auto up = master.query(QStringLiteral("UPDATE Master SET CoWarning = ?1") + where, {*coWarning}); !up)
+            return std::unexpected(up.error());
+    }
     return transaction->commit();
 }
 

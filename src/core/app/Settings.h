@@ -43,9 +43,10 @@ Result<bool> readCoWarning(data::Database& master);
 Status writeCoWarning(data::Database& master, bool warning);
 
 /// Saves the options' master settings: the first row (added when the table is empty) gets
-/// CoZipDefault (only when the trimmed text is not empty) and CoWarning, in one transaction. Any
-/// failure, a refused COMMIT included, is returned and leaves the row as it was.
-Status saveMasterSettings(data::Database& master, const QString& coZipDefault, bool coWarning);
+/// CoZipDefault (only when the trimmed text is not empty) and CoWarning (only when given: a
+/// value the window could not read is left as stored), in one transaction. Any failure, a
+/// refused COMMIT included, is returned and leaves the row as it was.
+Status saveMasterSettings(data::Database& master, const QString& coZipDefault, std::optional<bool> coWarning);
 
 /// Text of the start message window for what is missing.
 QString startMessageText(bool mapPointAvailable, bool demographicAvailable);

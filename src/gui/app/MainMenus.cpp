@@ -14,6 +14,8 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <algorithm>
+
 namespace vz::gui {
 
 QAction* frmMain::addItem(QMenu* menu, const char* name, const QString& caption, std::function<void()> command,
@@ -215,10 +217,16 @@ void frmMain::tileChildren(bool stacked)
     const int n = static_cast<int>(shown.size());
     for (int i = 0; i < n; ++i) {
         shown[i]->showNormal();
-        if (stacked)
-            shown[i]->setGeometry(0, i * area.height() / n, area.width(), area.height() / n);
-        else
-            shown[i]->setGeometry(i * area.width() / n, 0, area.width() / n, area.height());
+        // A window never gets smaller than it can be read; where the shares are smaller than
+        // that, the windows overlap, each still inside the workspace.
+        const QSize least = shown[i]->minimumSize();
+        if (stacked) {
+            const int h = std::max(area.height() / n, least.height());
+            shown[i]->setGeometry(0, std::max(0, std::min(i * area.height() / n, area.height() - h)), area.width(), h);
+        } else {
+            const int w = std::max(area.width() / n, least.width());
+            shown[i]->setGeometry(std::max(0, std::min(i * area.width() / n, area.width() - w)), 0, w, area.height());
+        }
     }
 }
 

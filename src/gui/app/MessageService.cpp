@@ -3,8 +3,23 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMessageBox>
+#include <QPointer>
+#include <QRegularExpression>
 
 namespace vz::gui {
+namespace {
+
+// "Error = -14" and the like stay on one line however the box wraps the text.
+QString keepNumbersWithTheirNames(QString text)
+{
+    static const QRegularExpression numberAfterSign(QStringLiteral(" = (-?\\d)"));
+    text.replace(numberAfterSign, QStringLiteral("\u00A0=\u00A0\\1"));
+    static const QRegularExpression numberAfterWord(QStringLiteral("\\b(Error) (-?\\d)"));
+    text.replace(numberAfterWord, QStringLiteral("\\1\u00A0\\2"));
+    return text;
+}
+
+} // namespace
 
 int MessageService::messageBox(const QString& text, const QString& title, int style)
 {
@@ -16,9 +31,19 @@ int MessageService::messageBox(const QString& text, const QString& title, int st
         return buttons == msgstyle::YesNo || buttons == msgstyle::YesNoCancel ? msganswer::Yes : msganswer::Ok;
     }
 
+    // The splash stays above every other window, so while it is up (start-up) it steps aside for
+    // the message, which would otherwise open under it with its buttons covered.
+    QList<QPointer<QWidget>> splashes;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->windowType() == Qt::SplashScreen) {
+            w->hide();
+            splashes.append(w);
+        }
+    }
     QMessageBox box(QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("msgBox"));
     box.setWindowTitle(title);
-    QString shownText = text;
+    QString shownText = keepNumbersWithTheirNames(text);
     shownText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     box.setText(shownText);
     switch (style & 0x70) {
@@ -56,6 +81,10 @@ int MessageService::messageBox(const QString& text, const QString& title, int st
     QApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
     const int answer = box.exec();
     QApplication::restoreOverrideCursor();
+    for (const QPointer<QWidget>& splash : std::as_const(splashes)) {
+        if (splash)
+            splash->show();
+    }
     switch (answer) {
     case QMessageBox::Cancel:
         return msganswer::Cancel;

@@ -46,6 +46,7 @@ bool Main(AppContext& c, const QStringList& arguments)
             c.messages.showMessage(ok.error().description, 2);
     }
 
+    app::layOutDataNotes(c.locations);
     app::LoadSettings(c.state, store, c.appFolder);
 
     if (c.state.passwordSet()) {

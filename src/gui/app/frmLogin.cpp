@@ -3,6 +3,7 @@
 #include "gui/app/AppContext.h"
 #include "gui/app/MessageService.h"
 
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -10,6 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -59,6 +62,13 @@ frmLogin::frmLogin(AppContext& context, QWidget* parent) : QDialog(parent), m_ct
     connect(ok, &QPushButton::clicked, this, &frmLogin::okClicked);
     connect(cancel, &QPushButton::clicked, this, &frmLogin::cancelClicked);
     m_password->setFocus();
+
+    // Wide enough that the title bar shows the whole caption beside its icon and buttons (title
+    // bars commonly draw it in bold).
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    setMinimumWidth(std::max(minimumSizeHint().width(),
+                             QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + 160));
 }
 
 frmLogin::~frmLogin() = default;

@@ -132,6 +132,13 @@ frmOptions::frmOptions(AppContext& context, QWidget* parent) : QDialog(parent), 
     m_tabs->addTab(page2, QStringLiteral("Internet Options"));
     m_tabs->setTabToolTip(2, QStringLiteral("Internet Connection Settings"));
     connect(m_chkIE, &QCheckBox::clicked, this, &frmOptions::chkIEClicked);
+    // Once the user has chosen, the box is a plain on/off box again.
+    connect(m_check1, &QCheckBox::clicked, this, [this] {
+        if (m_check1->isTristate()) {
+            m_check1->setTristate(false);
+            m_check1->setChecked(true);
+        }
+    });
     connect(m_tabs, &QTabWidget::currentChanged, this, &frmOptions::tabClick);
 
     auto* buttons = new QHBoxLayout;
@@ -185,13 +192,7 @@ void frmOptions::load()
     m_password->setText(password);
     m_rePassword->setText(password);
 
-    if (c.connections.ZipDB) {
-        if (auto rs = c.connections.ZipDB->query(QStringLiteral("Select * from Master")); rs && rs->RecordCount() > 0) {
-            const QVariant warning = rs->value(QStringLiteral("CoWarning"));
-            m_check1->setChecked(warning.isValid() && warning.toBool());
-            m_combo1->setEditText(data::FieldText(rs->value(QStringLiteral("CoZipDefault"))));
-        }
-    }
+    m_masterRead = readMasterSettings();
 
     m_chkIE->setChecked(reg.GetValue(QStringLiteral("IEOptions")).toInt() == 0);
     m_address->setText(reg.GetText(QStringLiteral("Proxy")));
@@ -200,6 +201,29 @@ void frmOptions::load()
     m_proxyPassword->setText(app::UnscrambleText(reg.GetText(QStringLiteral("Report1"))));
     chkIEClicked();
     tabClick();
+}
+
+bool frmOptions::readMasterSettings()
+{
+    AppContext& c = m_ctx;
+    auto rs = c.connections.ZipDB ? c.connections.ZipDB->query(QStringLiteral("Select * from Master"))
+                                  : Result<data::RecordSet>{std::unexpected(connectionUnusableError())};
+    if (!rs) {
+        // Unknown, not "off" and "None": the box shows neither ticked nor cleared until the user
+        // decides, and the action stays blank, so Apply keeps what is stored.
+        m_check1->setTristate(true);
+        m_check1->setCheckState(Qt::PartiallyChecked);
+        m_combo1->setCurrentIndex(-1);
+        m_combo1->setEditText(QString());
+        return false;
+    }
+    m_check1->setTristate(false);
+    if (rs->RecordCount() > 0) {
+        const QVariant warning = rs->value(QStringLiteral("CoWarning"));
+        m_check1->setChecked(warning.isValid() && warning.toBool());
+        m_combo1->setEditText(data::FieldText(rs->value(QStringLiteral("CoZipDefault"))));
+    }
+    return true;
 }
 
 void frmOptions::tabClick()
@@ -315,8 +339,11 @@ bool frmOptions::reportUnsaved(const QString& valueName)
 bool frmOptions::saveMasterSettings()
 {
     AppContext& c = m_ctx;
+    const std::optional<bool> warning = m_check1->checkState() == Qt::PartiallyChecked
+                                            ? std::nullopt
+                                            : std::optional<bool>(m_check1->isChecked());
     Status saved = c.connections.ZipDB
-                       ? app::saveMasterSettings(*c.connections.ZipDB, m_combo1->currentText(), m_check1->isChecked())
+                       ? app::saveMasterSettings(*c.connections.ZipDB, m_combo1->currentText(), warning)
                        : Status{std::unexpected(connectionUnusableError())};
     if (!saved) {
         m_ctx.messages.showMessage(QStringLiteral("Unable to update Default Zip Code Action.\r\nError ") +
@@ -327,6 +354,9 @@ bool frmOptions::saveMasterSettings()
     }
     if (!fmt::trimBlanks(m_combo1->currentText()).isEmpty())
         c.state.DefaultZipAction = m_combo1->currentText();
+    // Values shown as unknown show what the reopened master database holds now.
+    if (!m_masterRead)
+        m_masterRead = readMasterSettings();
     return true;
 }
 

@@ -39,6 +39,9 @@ private:
     void cmdApplyClicked();
     void cmdOKClicked();
     bool saveMasterSettings();
+    /// Shows the master row's CoWarning and CoZipDefault; answers whether they could be read.
+    /// When not, both show as unknown, and an unknown value is never saved.
+    bool readMasterSettings();
     /// Tells the user that valueName could not be written, and why; answers false.
     bool reportUnsaved(const QString& valueName);
 
@@ -53,6 +56,7 @@ private:
     QLineEdit* m_port = nullptr;
     QLineEdit* m_userId = nullptr;
     QLineEdit* m_proxyPassword = nullptr;
+    bool m_masterRead = false;
 };
 
 } // namespace vz::gui

@@ -12,6 +12,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
@@ -31,6 +33,24 @@ QToolButton* navButton(QWidget* parent, const char* name, QStyle::StandardPixmap
     return b;
 }
 
+// The first key of an order clause: its column name and whether it sorts down. The names come
+// quoted as quoteIdentifier writes them ([name] or `name`), or bare.
+std::optional<std::pair<QString, bool>> firstSortKey(const QString& orderClause)
+{
+    static const QRegularExpression key(
+        QStringLiteral("^\\s*order\\s+by\\s+(?:\\[([^\\]]*)\\]|`((?:[^`]|``)*)`|(\\w+))\\s*(asc|desc)?\\s*(?:,|$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = key.match(orderClause);
+    if (!m.hasMatch())
+        return std::nullopt;
+    QString name = m.captured(1);
+    if (name.isEmpty())
+        name = m.captured(2).replace(QStringLiteral("``"), QStringLiteral("`"));
+    if (name.isEmpty())
+        name = m.captured(3);
+    return std::pair{name, m.captured(4).compare(QStringLiteral("desc"), Qt::CaseInsensitive) == 0};
+}
+
 } // namespace
 
 RecordSetGrid::RecordSetGrid(MessageSink& messages, QWidget* parent) : QWidget(parent), m_messages(messages)
@@ -46,9 +66,16 @@ RecordSetGrid::RecordSetGrid(MessageSink& messages, QWidget* parent) : QWidget(p
     m_grid->setAlternatingRowColors(true);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // The header and a few rows stay in sight however small the window is made.
+    m_grid->setMinimumHeight(m_grid->verticalHeader()->defaultSectionSize() * 5 + 8);
     // Column widths come from a sample of rows, so a large table opens without measuring them all.
     m_grid->horizontalHeader()->setResizeContentsPrecision(200);
     m_grid->horizontalHeader()->setHighlightSections(false);
+    // The header shows which column the rows are ordered by; sorting itself is the windows' own
+    // (their commands and menus), so a click on a header does not move the indicator.
+    m_grid->horizontalHeader()->setSortIndicatorShown(true);
+    m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(m_grid->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this] { showSortIndicator(); });
 
     m_grid->viewport()->installEventFilter(this);
     m_grid->horizontalHeader()->viewport()->installEventFilter(this);
@@ -170,9 +197,23 @@ void RecordSetGrid::queryFailed(const Error& error)
 void RecordSetGrid::showRecordSet(data::RecordSet rs)
 {
     const int keepColumn = m_grid->currentIndex().isValid() ? m_grid->currentIndex().column() : 0;
+    // The same columns again (a sort or a repeated search): the widths fitted before are kept
+    // where the new rows' sample is narrower, so no column is cut short by re-ordering.
+    QStringList columns;
+    QList<int> widths;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        columns << columnName(c);
+        widths << m_grid->columnWidth(c);
+    }
     m_grid->setUpdatesEnabled(false);
     m_model->setRecordSet(std::move(rs));
     m_grid->resizeColumnsToContents();
+    bool sameColumns = columns.size() == m_model->columnCount();
+    for (int c = 0; sameColumns && c < m_model->columnCount(); ++c)
+        sameColumns = columns[c] == columnName(c);
+    for (int c = 0; sameColumns && c < m_model->columnCount(); ++c)
+        m_grid->setColumnWidth(c, std::max(m_grid->columnWidth(c), widths[c]));
+    showSortIndicator();
     m_grid->setUpdatesEnabled(true);
     if (m_model->columnCount() > 0) {
         const int column = keepColumn < m_model->columnCount() ? keepColumn : 0;
@@ -182,6 +223,29 @@ void RecordSetGrid::showRecordSet(data::RecordSet rs)
     }
     syncGridToRecordSet();
     emit moveComplete(m_model->recordSet().AbsolutePosition());
+}
+
+void RecordSetGrid::showSortIndicator()
+{
+    int column = -1;
+    Qt::SortOrder order = Qt::AscendingOrder;
+    if (const auto key = firstSortKey(orderClause)) {
+        column = m_model->recordSet().fieldIndex(key->first);
+        if (key->second)
+            order = Qt::DescendingOrder;
+    }
+    QHeaderView* header = m_grid->horizontalHeader();
+    if (header->sortIndicatorSection() == column && header->sortIndicatorOrder() == order)
+        return;
+    const QSignalBlocker quiet(header);
+    header->setSortIndicator(column, order);
+}
+
+int RecordSetGrid::sortColumn() const
+{
+    return m_grid->horizontalHeader()->sortIndicatorSection() < m_model->columnCount()
+               ? m_grid->horizontalHeader()->sortIndicatorSection()
+               : -1;
 }
 
 void RecordSetGrid::syncGridToRecordSet()

@@ -85,6 +85,9 @@ public:
     QString columnName(int column) const;
     /// Makes a 0-based row current.
     void setCurrentRow(int row);
+    /// The column the shown rows are ordered by (the order clause's first key), -1 for none;
+    /// the header's sort indicator marks it.
+    int sortColumn() const;
 
 signals:
     /// The result set's current row changed: its 1-based position, 0 when on no row.
@@ -108,6 +111,7 @@ private:
     void queryFailed(const Error& error);
     void showRecordSet(data::RecordSet rs);
     void syncGridToRecordSet();
+    void showSortIndicator();
     void beep();
 
     QTableView* m_grid = nullptr;

@@ -13,7 +13,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
@@ -26,17 +28,27 @@ frmDatabase::frmDatabase(AppContext& context, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmDatabase"));
     setWindowTitle(QStringLiteral("vellZip Manager"));
+    // A few columns and rows and the whole status strip stay readable at this size.
+    setMinimumSize(420, 240);
 
     m_data = new RecordSetGrid(m_ctx.messages, this);
+    m_emptyNote = new QLabel(this);
+    m_emptyNote->setObjectName(QStringLiteral("lblEmptyNote"));
+    m_emptyNote->setWordWrap(true);
+    m_emptyNote->setContentsMargins(4, 2, 4, 2);
+    m_emptyNote->hide();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(m_emptyNote);
     layout->addWidget(m_data);
 
     connect(m_data, &RecordSetGrid::rowDoubleClicked, this, &frmDatabase::gridDoubleClick);
     connect(m_data, &RecordSetGrid::rightButtonUp, this, &frmDatabase::gridRightButtonUp);
     connect(m_data, &RecordSetGrid::queryFinished, this, [this](bool ok) {
-        if (ok)
+        if (ok) {
             setWindowTitle(QStringLiteral("vellZip Manager - ") + m_tableName);
+            noteShippedEmptyTable();
+        }
     });
 
     for (QWidget* w : findChildren<QWidget*>())
@@ -67,6 +79,26 @@ void frmDatabase::Activate()
             *db, geography ? data::kGeographyWorkgroup : data::kMasterWorkgroup, c.state.DbUserId, c.state.DbPassword));
     m_data->baseSql = data::browserSql(m_tableName, m_whereClause);
     m_data->runQuery();
+}
+
+void frmDatabase::noteShippedEmptyTable()
+{
+    // An empty grid says nothing about why. The default data ships some tables empty, for want
+    // of a source; its notes lie beside its databases and tell which and why. A table the user
+    // filled, or rows only a WHERE clause leaves out, get no such line.
+    const bool geography = m_shownTable == QStringLiteral("ShapeQry");
+    const QString notes =
+        data::folderOf(geography ? m_ctx.state.ZipShapePath : m_ctx.state.ZipWorkPath) + QStringLiteral("DATA-NOTES.md");
+    const data::DatabasePtr db = m_data->connection();
+    bool shippedEmpty = false;
+    if (m_data->rowCount() == 0 && db && QFileInfo::exists(notes)) {
+        const auto rows = db->count(data::browserSql(m_tableName, QString()));
+        shippedEmpty = rows && *rows == 0;
+    }
+    m_emptyNote->setText(shippedEmpty ? QStringLiteral("The shipped data leaves this table empty: no source it is "
+                                                       "built from gives these figures (see Data/DATA-NOTES.md).")
+                                      : QString());
+    m_emptyNote->setVisible(shippedEmpty);
 }
 
 void frmDatabase::gridDoubleClick()

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+class QLabel;
+
 namespace vz::gui {
 
 struct AppContext;
@@ -35,6 +37,8 @@ public:
     /// Table shown; empty until the first activation.
     QString shownTable() const { return m_shownTable; }
     RecordSetGrid* dataGrid() const { return m_data; }
+    /// The line above the grid that says the shipped data leaves the table empty; hidden otherwise.
+    QLabel* emptyNote() const { return m_emptyNote; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -47,12 +51,14 @@ private:
     void gridDoubleClick();
     void gridRightButtonUp(int row, int column, const QPoint& globalPos);
     bool handleKey(int key, Qt::KeyboardModifiers modifiers);
+    void noteShippedEmptyTable();
 
     QString m_tableName;
     QString m_whereClause;
     QString m_dbName;
     QString m_shownTable;
     RecordSetGrid* m_data = nullptr;
+    QLabel* m_emptyNote = nullptr;
     ChildFrame m_frame{this};
 };
 

@@ -45,6 +45,7 @@ frmZipFind::frmZipFind(AppContext& context, QWidget* parent) : QWidget(parent), 
 {
     setObjectName(QStringLiteral("frmZipFind"));
     setWindowTitle(QStringLiteral("vellZip Manager - Find Zip Code"));
+    setMinimumWidth(440);
 
     auto* frame = new QGroupBox(this);
     frame->setObjectName(QStringLiteral("Frame1"));

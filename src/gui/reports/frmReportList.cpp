@@ -34,6 +34,7 @@ frmReportList::frmReportList(AppContext& context, QWidget* parent) : QWidget(par
     setObjectName(QStringLiteral("frmReportList"));
     setWindowTitle(QStringLiteral("vellZip Manager - Report List"));
     resize(560, 380);
+    setMinimumSize(440, 280);
 
     auto* zipLabel = new QLabel(QStringLiteral("Zip Code:"), this);
     m_txtZip = new QLineEdit(this);

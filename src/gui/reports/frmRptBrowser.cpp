@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -29,6 +30,8 @@ frmRptBrowser::frmRptBrowser(AppContext& context, QWidget* parent) : QWidget(par
     setObjectName(QStringLiteral("frmRptBrowser"));
     setWindowTitle(QStringLiteral("vellZip Manager - Report Viewer"));
     resize(800, 600);
+    // Below this the toolbar folds away and the report is too narrow to read.
+    setMinimumSize(480, 320);
 
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("tbToolBar"));
@@ -45,11 +48,20 @@ frmRptBrowser::frmRptBrowser(AppContext& context, QWidget* parent) : QWidget(par
         {"Stop", QStyle::SP_BrowserStop, "Stop"},
         {"Refresh", QStyle::SP_BrowserReload, "Refresh"},
         {"Home", QStyle::SP_DirHomeIcon, "Home"},
-        {"Print", QStyle::SP_DialogSaveButton, "Print the Current Document"},
+        {"Print", QStyle::SP_FileDialogDetailedView, "Print the Current Document"},
         {"Preview", QStyle::SP_FileDialogContentsView, "Preview the Current Document for Printing"},
     };
+    // Print and Preview show the same pictures as the main toolbar's buttons for them.
+    auto shippedIcon = [this](const char* key, QStyle::StandardPixmap fallback) {
+        const QString file = QStringLiteral("icons/") + QString::fromLatin1(key).toLower() + QStringLiteral(".svg");
+        for (const QString& folder : {m_ctx.locations.resourceFolder, m_ctx.appFolder}) {
+            if (!folder.isEmpty() && QFileInfo::exists(folder + file))
+                return QIcon(folder + file);
+        }
+        return style()->standardIcon(fallback);
+    };
     for (const Button& b : buttons) {
-        QAction* a = m_toolBar->addAction(style()->standardIcon(b.icon), QString::fromLatin1(b.key));
+        QAction* a = m_toolBar->addAction(shippedIcon(b.key, b.icon), QString::fromLatin1(b.key));
         a->setObjectName(QString::fromLatin1(b.key));
         a->setToolTip(QString::fromLatin1(b.tip));
     }

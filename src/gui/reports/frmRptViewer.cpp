@@ -37,6 +37,7 @@ frmRptViewer::frmRptViewer(AppContext& context, QWidget* parent) : QWidget(paren
     setObjectName(QStringLiteral("frmRptViewer"));
     setWindowTitle(QStringLiteral("vellZip Manager Report Viewer"));
     resize(900, 640);
+    setMinimumSize(480, 320);
 
     // The viewer control: page navigation, print, and the page itself.
     m_viewer = new QWidget(this);
@@ -186,6 +187,10 @@ void frmRptViewer::reportBuilt(const Status& status)
         for (QPushButton* b : m_viewer->findChildren<QPushButton*>())
             b->setEnabled(true);
         showPage(0);
+        // The report takes the keyboard back: the state and wait windows left it with the main
+        // window, whose first field is the ZIP bar's.
+        ChildFrame(this).activate();
+        m_scroll->setFocus();
         break;
     case reports::ReportBuildOutcome::NoDatabase:
     case reports::ReportBuildOutcome::TableUnreadable:

@@ -428,6 +428,8 @@ void TestReportWindows::viewerWithoutStateLimit()
     QCOMPARE(viewer->stateList(), QString());
     QCOMPARE(viewer->selectionFormula(), QString());
     QVERIFY(viewer->document().rowCount > 50);
+    // The finished report has the keyboard, not the main window's ZIP bar.
+    QTRY_VERIFY(viewer->isAncestorOf(gui::mainWindow()->focusWidget()));
 }
 
 void TestReportWindows::menusOpenReports()
