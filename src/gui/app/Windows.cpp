@@ -1,8 +1,12 @@
 #include "gui/app/WindowRegistry.h"
 
+#include "gui/areamaps/frmDocument.h"
 #include "gui/data/frmDatabase.h"
 #include "gui/data/frmZipFind.h"
 #include "gui/geo/dlgDistance.h"
+#include "gui/print/ApplicationPrinter.h"
+#include "gui/print/frmPageSetup.h"
+#include "gui/print/frmPrintPreview.h"
 #include "gui/reports/ReportCommands.h"
 #include "gui/reports/frmReportList.h"
 #include "gui/reports/frmRptBrowser.h"
@@ -21,6 +25,11 @@ void registerWindows(WindowRegistry& registry)
     registry.addWindow(QStringLiteral("frmRptBrowser"), &frmRptBrowser::create);
     registry.addWindow(QStringLiteral("frmRptViewer"), &frmRptViewer::create);
     registry.addCommand(QStringLiteral("GenerateReport"), &generateReportCommand);
+    registry.addWindow(QStringLiteral("frmPageSetup"), &frmPageSetup::create);
+    registry.addWindow(QStringLiteral("frmPrintPreview"), &frmPrintPreview::create);
+    registry.addWindow(QStringLiteral("frmDocument"), &frmDocument::create);
+    registry.addCommand(QStringLiteral("LoadPrinterSettings"),
+                        [](AppContext& c, const QVariantMap&) { LoadPrinterSettings(c); });
 }
 
 } // namespace vz::gui
