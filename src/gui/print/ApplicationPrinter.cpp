@@ -27,14 +27,18 @@ int storedNumber(const QString& text)
 QPrinter::PaperSource paperSource(int source)
 {
     // The stored bins count from 1 where Qt's count from 0.
-    return source == print::kSourceManual ? QPrinter::ManualFeed : QPrinter::Auto;
+    return source == print::kSourceManual ? QPrinter::Manual : QPrinter::Auto;
 }
 
 } // namespace
 
 ApplicationPrinter& applicationPrinter()
 {
-    static ApplicationPrinter printer{QPrinterInfo::defaultPrinterName()};
+    static ApplicationPrinter printer = [] {
+        ApplicationPrinter p;
+        p.device = QPrinterInfo::defaultPrinterName();
+        return p;
+    }();
     return printer;
 }
 

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -66,12 +67,17 @@ PdfFacts pdfFacts(const QString& path)
     return facts;
 }
 
-/// The box of the page's non-white pixels, the page rendered at 72 dots per inch.
-QRect inkBox(const QString& pdf, const QString& prefix)
+/// The page rendered at 72 dots per inch.
+QImage renderPage(const QString& pdf, const QString& prefix)
 {
     run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
                                       QStringLiteral("-singlefile"), pdf, prefix});
-    const QImage page(prefix + QStringLiteral(".png"));
+    return QImage(prefix + QStringLiteral(".png"));
+}
+
+/// The box of the page's non-white pixels.
+QRect inkBox(const QImage& page)
+{
     QRect box;
     for (int y = 0; y < page.height(); ++y)
         for (int x = 0; x < page.width(); ++x)
@@ -295,17 +301,22 @@ void tst_Printing::mapViewerPreviewPrintSave()
     // Print from the preview: one page of the page's size, the picture where the preview put it.
     const QString fallback = m_env.tempPath() + "preview.pdf";
     answerPrintDialog(fallback);
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
     QPointer<gui::frmPrintPreview> guard(preview);
     preview->findChild<QPushButton*>("cmdPrint")->click();
     QTRY_VERIFY(!guard);
-    const QString pdf = printedFile(before, fallback);
+    const QString pdf = printedFile(started, fallback);
     QVERIFY2(!pdf.isEmpty(), "no printed PDF");
     const PdfFacts facts = pdfFacts(pdf);
     QCOMPARE(facts.pages, 1);
-    QVERIFY2(qAbs(facts.size.width() - pageW * 72) < 1.5 && qAbs(facts.size.height() - pageH * 72) < 1.5,
-             qPrintable(QString("%1 x %2 pts").arg(facts.size.width()).arg(facts.size.height())));
-    const QRect ink = inkBox(pdf, m_env.tempPath() + "page");
+    // A landscape page may come out as the paper lies, turned a quarter: read it turned back.
+    const bool asLaid = qAbs(facts.size.width() - pageW * 72) < 1.5 && qAbs(facts.size.height() - pageH * 72) < 1.5;
+    const bool turned = qAbs(facts.size.width() - pageH * 72) < 1.5 && qAbs(facts.size.height() - pageW * 72) < 1.5;
+    QVERIFY2(asLaid || turned, qPrintable(QString("%1 x %2 pts").arg(facts.size.width()).arg(facts.size.height())));
+    QImage rendered = renderPage(pdf, m_env.tempPath() + "page");
+    if (turned && !asLaid)
+        rendered = rendered.transformed(QTransform().rotate(90));
+    const QRect ink = inkBox(rendered);
     // The outline of the printable area is drawn too; the picture is the box inside it.
     const QRectF expected(laid.picture.x() * 72, laid.picture.y() * 72, laid.picture.width() * 72,
                           laid.picture.height() * 72);
@@ -313,7 +324,6 @@ void tst_Printing::mapViewerPreviewPrintSave()
                          laid.printable.height() * 72);
     QVERIFY2(qAbs(ink.left() - outline.left()) <= 2 && qAbs(ink.top() - outline.top()) <= 2,
              qPrintable(QString("ink %1,%2 %3x%4").arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())));
-    const QImage rendered(m_env.tempPath() + "page.png");
     // Inside the picture's box: its red quarter at the top left; just outside it: white paper.
     const QPoint red = expected.topLeft().toPoint() + QPoint(int(expected.width() / 4), int(expected.height() / 4));
     QVERIFY2(qRed(rendered.pixel(red)) > 150 && qGreen(rendered.pixel(red)) < 80, "picture not where previewed");
