@@ -184,10 +184,15 @@ bool frmRptBrowser::printTo(QPrinter& printer)
                        : connect(m_view, &QWebEngineView::printFinished, &loop, finished);
     // A view that never answers must not hold the window for good.
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-    if (toFile)
+    if (toFile) {
         m_view->page()->printToPdf(printer.outputFileName(), printer.pageLayout(), printer.pageRanges());
-    else
+    } else {
+        // The view draws each laid-out page (margins included) over the page rectangle of the
+        // printer; only a full-page printer puts that rectangle on the paper's corner, where a
+        // margin-shifted one pushes the page's right and bottom edges off the paper.
+        printer.setFullPage(true);
         m_view->print(&printer);
+    }
     loop.exec();
     disconnect(done);
     return ok;

@@ -126,6 +126,8 @@ private:
     /// no printer installed) a PDF file the print dialog names.
     QString printedFile(const QDateTime& after, const QString& fallback) const;
     void answerPrintDialog(const QString& fallback);
+    /// Prints the report window on the CUPS-PDF queue and checks the pages.
+    void printsOnQueue(gui::frmRptBrowser* browser);
     TestEnv m_env;
 };
 
@@ -290,6 +292,12 @@ void tst_Printing::mapViewerPreviewPrintSave()
     });
     preview->findChild<QPushButton*>("cmdPage")->click();
     QVERIFY(setupShown);
+    // With no printer installed there is none to store.
+    if (cupsPrinter().isEmpty()) {
+        QCOMPARE(gui::messages().shown().size(), 1);
+        QCOMPARE(gui::messages().shown().first().text, QString("Cannot Set  as Default"));
+        gui::messages().clearShown();
+    }
     laid = preview->lastLayout();
     const double pageW = laid.printable.right() + laid.printable.left();
     const double pageH = laid.printable.bottom() + laid.printable.top();
@@ -361,6 +369,9 @@ void tst_Printing::mapViewerPreviewPrintSave()
 
 void tst_Printing::reportPrintsAsText()
 {
+    // Upright pages (an earlier case stored landscape).
+    QVERIFY(app::vellRegMgr(gui::settings()).SetValue("PrinterOrientation", 4, 1));
+    gui::LoadPrinterSettings(gui::ctx());
     QVERIFY(gui::runCommand("GenerateReport", {{"zip", "89101"}, {"template", "demographics.htm"}}));
     gui::frmRptBrowser* browser = nullptr;
     for (QWidget* w : gui::mainWindow()->childWindows())
@@ -394,6 +405,55 @@ void tst_Printing::reportPrintsAsText()
         QVERIFY2(m.captured(2).toDouble() <= facts.size.width(), qPrintable(m.captured(0)));
     }
     QVERIFY(words > 10);
+
+    // On the printer queue: pages of the printer's paper, the report inside the printable width.
+    if (!cupsPrinter().isEmpty())
+        printsOnQueue(browser);
+    if (QTest::currentTestFailed())
+        return;
+
+    // A long report runs onto as many pages as it needs.
+    QFile longPage(m_env.tempPath() + "long.htm");
+    QVERIFY(longPage.open(QIODevice::WriteOnly));
+    longPage.write("<html><head><title>Long</title></head><body><table>");
+    for (int row = 1; row <= 300; ++row)
+        longPage.write(QString("<tr><td>Row %1</td><td>Springfield</td></tr>").arg(row).toUtf8());
+    longPage.write("</table></body></html>");
+    longPage.close();
+    browser->view()->load(QUrl::fromLocalFile(longPage.fileName()));
+    QTRY_COMPARE_WITH_TIMEOUT(browser->view()->title(), QString("Long"), 30000);
+    const QString longPdf = m_env.tempPath() + "long.pdf";
+    gui::printDialogHook() = [&](QPrintDialog& dialog) {
+        dialog.printer()->setOutputFormat(QPrinter::PdfFormat);
+        dialog.printer()->setOutputFileName(longPdf);
+        return true;
+    };
+    QVERIFY(browser->fPrint());
+    QVERIFY(pdfFacts(longPdf).pages > 2);
+    const QString longText = run("pdftotext", {longPdf, "-"});
+    QVERIFY(longText.contains("Row 1"));
+    QVERIFY(longText.contains("Row 300"));
+}
+
+void tst_Printing::printsOnQueue(gui::frmRptBrowser* browser)
+{
+    QSizeF pageSize;
+    gui::printDialogHook() = [&](QPrintDialog& dialog) {
+        pageSize = dialog.printer()->pageLayout().fullRectPoints().size();
+        return true;
+    };
+    const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
+    QVERIFY(browser->fPrint());
+    const QString queued = printedFile(started, QString());
+    QVERIFY(!queued.isEmpty());
+    const PdfFacts onPaper = pdfFacts(queued);
+    QVERIFY(onPaper.pages >= 1);
+    QVERIFY2(qAbs(onPaper.size.width() - pageSize.width()) < 1.5,
+             qPrintable(QString("%1 vs %2").arg(onPaper.size.width()).arg(pageSize.width())));
+    const QImage first = renderPage(queued, m_env.tempPath() + "report");
+    const QRect ink = inkBox(first);
+    QVERIFY2(!ink.isEmpty() && ink.right() < first.width() - 5, qPrintable(QString::number(ink.right())));
+    QFile::remove(queued);
 }
 
 QTEST_MAIN(tst_Printing)
