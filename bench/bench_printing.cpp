@@ -123,8 +123,8 @@ void benchPreviewRedraw()
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(target, picture);
     });
-    std::printf("preview redraw (letter page, 1600x1200 picture): %.2f ms vs bare QPainter %.2f ms (ratio %.2f)\n", ours,
-                bare, ours / bare);
+    std::printf("preview redraw (letter page, 1600x1200 picture): %.2f ms vs bare QPainter %.2f ms (ratio %.2f)\n",
+                ours, bare, ours / bare);
 }
 
 VZ_BENCH(jpeg, benchJpeg)

@@ -62,16 +62,15 @@ Result<QByteArray> encodeJpeg(const cDIBSection& dib)
     unsigned long size = capacity;
     const int format = dib.dib_channels() == 3 ? TJPF_BGR : TJPF_BGRX;
     if (tjCompress2(handle.get(), dib.DIBSectionBitsPtr(), width, static_cast<int>(dib.BytesPerScanLine()), height,
-                    format, &buffer, &size, TJSAMP_420, kJpegQuality, TJFLAG_BOTTOMUP | TJFLAG_NOREALLOC)
-        != 0)
+                    format, &buffer, &size, TJSAMP_420, kJpegQuality, TJFLAG_BOTTOMUP | TJFLAG_NOREALLOC) != 0)
         return std::unexpected(Error{tjGetErrorCode(handle.get()), tjText(handle.get())});
     return QByteArray(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
 }
 
 void ShowIjlError(MessageSink& messages, const QString& text, int code, const QString& description)
 {
-    messages.messageBox(QStringLiteral("IJL ERROR: [") + QString::number(code) + QStringLiteral("]")
-                            + QStringLiteral(" - ") + description + QStringLiteral(" - ") + text,
+    messages.messageBox(QStringLiteral("IJL ERROR: [") + QString::number(code) + QStringLiteral("]") +
+                            QStringLiteral(" - ") + description + QStringLiteral(" - ") + text,
                         QStringLiteral("Intel(R) JPEG Library"), msgstyle::Exclamation);
 }
 

@@ -34,6 +34,9 @@ Layout layOut(const PageMetrics& page, const SourceSize& source, const LayoutOpt
     const double roomH = page.H - 2 * page.my;
 
     if (options.scaleToFit) {
+        // A picture that fits prints at its own size; the scale box says so rather than keeping
+        // a shrink figure from an earlier page.
+        out.scale = fmt::percent(w / source.innerWidth);
         if (roomW < w) {
             h = roomW / w * h;
             out.scale = fmt::percent(roomW / source.innerWidth);

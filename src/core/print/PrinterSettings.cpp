@@ -25,10 +25,10 @@ bool writeStoredPrinter(app::SettingsStore& store, const QString& device, int or
     app::vellRegMgr reg(store);
     if (!reg.keyExists())
         return false;
-    return reg.SetValue(QStringLiteral("PrinterDefault"), app::SettingsStore::RegSz, device)
-           && reg.SetValue(QStringLiteral("PrinterOrientation"), app::SettingsStore::RegDword, orientation)
-           && reg.SetValue(QStringLiteral("PrinterSource"), app::SettingsStore::RegDword, source)
-           && reg.SetValue(QStringLiteral("PrinterQuality"), app::SettingsStore::RegDword, quality);
+    return reg.SetValue(QStringLiteral("PrinterDefault"), app::SettingsStore::RegSz, device) &&
+           reg.SetValue(QStringLiteral("PrinterOrientation"), app::SettingsStore::RegDword, orientation) &&
+           reg.SetValue(QStringLiteral("PrinterSource"), app::SettingsStore::RegDword, source) &&
+           reg.SetValue(QStringLiteral("PrinterQuality"), app::SettingsStore::RegDword, quality);
 }
 
 QString qualityName(int quality)

@@ -18,8 +18,8 @@ struct ApplicationPrinter
 {
     QString device;
     int orientation = 1; ///< 1 portrait, 2 landscape
-    int source = 7; ///< 7 automatic, 4 manual feed
-    int quality = -2; ///< -1 draft, -2 medium, -4 best, -3 when best was refused
+    int source = 7;      ///< 7 automatic, 4 manual feed
+    int quality = -2;    ///< -1 draft, -2 medium, -4 best, -3 when best was refused
 
     QString loadedOrientation;
     QString loadedSource;

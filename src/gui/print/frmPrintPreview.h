@@ -54,6 +54,8 @@ public:
     /// Preview length per page inch, horizontally and vertically.
     QPointF previewFactors() const { return {m_factorX, m_factorY}; }
     PagePicture* picPreview() const { return m_picPreview; }
+    /// The size a new window opens with: room for a page beside the options.
+    QSize sizeHint() const override { return {760, 720}; }
 
 protected:
     void showEvent(QShowEvent* event) override;

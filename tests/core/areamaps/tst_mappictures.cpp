@@ -141,11 +141,16 @@ void tst_MapPictures::saveNames_data()
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("written");
     QTest::addColumn<QByteArray>("format");
-    QTest::newRow("no extension") << "map" << "map.jpg" << QByteArray("jpeg");
-    QTest::newRow("upper-case JPG") << "map.JPG" << "map.JPG.jpg" << QByteArray("jpeg");
-    QTest::newRow("other ending") << "a.b" << "a.b.jpg" << QByteArray("jpeg");
-    QTest::newRow("bitmap") << "map.bmp" << "map.bmp" << QByteArray("bmp");
-    QTest::newRow("jpeg") << "map.jpg" << "map.jpg" << QByteArray("jpeg");
+    QTest::newRow("no extension") << "map"
+                                  << "map.jpg" << QByteArray("jpeg");
+    QTest::newRow("upper-case JPG") << "map.JPG"
+                                    << "map.JPG.jpg" << QByteArray("jpeg");
+    QTest::newRow("other ending") << "a.b"
+                                  << "a.b.jpg" << QByteArray("jpeg");
+    QTest::newRow("bitmap") << "map.bmp"
+                            << "map.bmp" << QByteArray("bmp");
+    QTest::newRow("jpeg") << "map.jpg"
+                          << "map.jpg" << QByteArray("jpeg");
 }
 
 void tst_MapPictures::saveNames()

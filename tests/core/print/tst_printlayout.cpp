@@ -24,11 +24,13 @@ private slots:
 namespace {
 // A letter page with a quarter inch unprintable all round.
 const print::PageMetrics kLetter = print::pageMetrics(8.5, 11, 8.0, 10.5);
+const print::PageMetrics kLetterLandscape = print::pageMetrics(11, 8.5, 10.5, 8.0);
 const print::SourceSize kTenByFive{10, 5, 10, 5};
 } // namespace
 
 void tst_PrintLayout::layout_data()
 {
+    QTest::addColumn<bool>("landscape");
     QTest::addColumn<bool>("fit");
     QTest::addColumn<bool>("center");
     QTest::addColumn<QString>("scale");
@@ -41,32 +43,91 @@ void tst_PrintLayout::layout_data()
     QTest::addColumn<QString>("outTop");
     QTest::addColumn<QRectF>("picture");
 
-    QTest::newRow("fit, centred") << true << true << "100%" << "0" << "0" << "80.00%" << "8.00" << "4.00" << "0.25"
+    QTest::newRow("fit, centred") << false << true << true << "100%"
+                                  << "0"
+                                  << "0"
+                                  << "80.00%"
+                                  << "8.00"
+                                  << "4.00"
+                                  << "0.25"
                                   << "3.50" << QRectF(0.25, 3.5, 8, 4);
-    QTest::newRow("fit, not centred: position onto the printable edge")
-        << true << false << "100%" << "0" << "0" << "80.00%" << "8.00" << "4.00" << "0.25" << "0.25"
-        << QRectF(0.25, 0.25, 8, 4);
-    QTest::newRow("50%") << false << false << "50%" << "0" << "0" << "50%" << "5.00" << "2.50" << "0.25" << "0.25"
-                         << QRectF(0.25, 0.25, 5, 2.5);
-    QTest::newRow("50 without the sign, placed inside")
-        << false << false << "50" << "1.5" << "2" << "50" << "5.00" << "2.50" << "1.5" << "2" << QRectF(1.5, 2, 5, 2.5);
-    QTest::newRow("0.5% raised to 1%") << false << false << "0.5%" << "0" << "0" << "1.00%" << "0.10" << "0.05"
-                                       << "0.25" << "0.25" << QRectF(0.25, 0.25, 0.1, 0.05);
-    QTest::newRow("not a number reads as 0, then 1%")
-        << false << false << "abc" << "x" << "" << "1.00%" << "0.10" << "0.05" << "0.25" << "0.25"
-        << QRectF(0.25, 0.25, 0.1, 0.05);
-    QTest::newRow("12a reads as 12") << false << false << "12a" << "0" << "0" << "12a" << "1.20" << "0.60" << "0.25"
+    QTest::newRow("fit, not centred: position onto the printable edge") << false << true << false << "100%"
+                                                                        << "0"
+                                                                        << "0"
+                                                                        << "80.00%"
+                                                                        << "8.00"
+                                                                        << "4.00"
+                                                                        << "0.25"
+                                                                        << "0.25" << QRectF(0.25, 0.25, 8, 4);
+    QTest::newRow("fit, landscape page: no shrink, 100%") << true << true << true << "79.90%"
+                                                          << "0"
+                                                          << "0"
+                                                          << "100.00%"
+                                                          << "10.00"
+                                                          << "5.00"
+                                                          << "0.5"
+                                                          << "1.75" << QRectF(0.5, 1.75, 10, 5);
+    QTest::newRow("50%") << false << false << false << "50%"
+                         << "0"
+                         << "0"
+                         << "50%"
+                         << "5.00"
+                         << "2.50"
+                         << "0.25"
+                         << "0.25" << QRectF(0.25, 0.25, 5, 2.5);
+    QTest::newRow("50 without the sign, placed inside") << false << false << false << "50"
+                                                        << "1.5"
+                                                        << "2"
+                                                        << "50"
+                                                        << "5.00"
+                                                        << "2.50"
+                                                        << "1.5"
+                                                        << "2" << QRectF(1.5, 2, 5, 2.5);
+    QTest::newRow("0.5% raised to 1%") << false << false << false << "0.5%"
+                                       << "0"
+                                       << "0"
+                                       << "1.00%"
+                                       << "0.10"
+                                       << "0.05"
+                                       << "0.25"
+                                       << "0.25" << QRectF(0.25, 0.25, 0.1, 0.05);
+    QTest::newRow("not a number reads as 0, then 1%") << false << false << false << "abc"
+                                                      << "x"
+                                                      << ""
+                                                      << "1.00%"
+                                                      << "0.10"
+                                                      << "0.05"
+                                                      << "0.25"
+                                                      << "0.25" << QRectF(0.25, 0.25, 0.1, 0.05);
+    QTest::newRow("12a reads as 12") << false << false << false << "12a"
+                                     << "0"
+                                     << "0"
+                                     << "12a"
+                                     << "1.20"
+                                     << "0.60"
+                                     << "0.25"
                                      << "0.25" << QRectF(0.25, 0.25, 1.2, 0.6);
-    QTest::newRow("50%, centred: left with at most two decimals")
-        << false << true << "50%" << "0" << "0" << "50%" << "5.00" << "2.50" << "1.75" << "4.25"
-        << QRectF(1.75, 4.25, 5, 2.5);
-    QTest::newRow("25%, centred: a whole-inch left has no decimal point")
-        << false << true << "25%" << "0" << "0" << "25%" << "2.50" << "1.25" << "3" << "4.875"
-        << QRectF(3, 4.875, 2.5, 1.25);
+    QTest::newRow("50%, centred: left with at most two decimals") << false << false << true << "50%"
+                                                                  << "0"
+                                                                  << "0"
+                                                                  << "50%"
+                                                                  << "5.00"
+                                                                  << "2.50"
+                                                                  << "1.75"
+                                                                  << "4.25" << QRectF(1.75, 4.25, 5, 2.5);
+    QTest::newRow("25%, centred: a whole-inch left has no decimal point") << false << false << true << "25%"
+                                                                          << "0"
+                                                                          << "0"
+                                                                          << "25%"
+                                                                          << "2.50"
+                                                                          << "1.25"
+                                                                          << "3"
+                                                                          << "4.875" << QRectF(3, 4.875, 2.5, 1.25);
 }
 
 void tst_PrintLayout::layout()
 {
+    QFETCH(bool, landscape);
     QFETCH(bool, fit);
     QFETCH(bool, center);
     QFETCH(QString, scale);
@@ -78,22 +139,23 @@ void tst_PrintLayout::layout()
     options.scale = scale;
     options.left = left;
     options.top = top;
-    const print::Layout out = print::layOut(kLetter, kTenByFive, options);
+    const print::Layout out = print::layOut(landscape ? kLetterLandscape : kLetter, kTenByFive, options);
     QTEST(out.scale, "outScale");
     QTEST(out.width, "outWidth");
     QTEST(out.height, "outHeight");
     QTEST(out.left, "outLeft");
     QTEST(out.top, "outTop");
     QFETCH(QRectF, picture);
-    QVERIFY2(qFuzzyCompare(out.picture.x() + 1, picture.x() + 1) && qFuzzyCompare(out.picture.y() + 1, picture.y() + 1)
-                 && qFuzzyCompare(out.picture.width(), picture.width())
-                 && qFuzzyCompare(out.picture.height(), picture.height()),
+    QVERIFY2(qFuzzyCompare(out.picture.x() + 1, picture.x() + 1) &&
+                 qFuzzyCompare(out.picture.y() + 1, picture.y() + 1) &&
+                 qFuzzyCompare(out.picture.width(), picture.width()) &&
+                 qFuzzyCompare(out.picture.height(), picture.height()),
              qPrintable(QStringLiteral("%1 %2 %3 %4")
                             .arg(out.picture.x())
                             .arg(out.picture.y())
                             .arg(out.picture.width())
                             .arg(out.picture.height())));
-    QCOMPARE(out.printable, QRectF(0.25, 0.25, 8, 10.5));
+    QCOMPARE(out.printable, landscape ? QRectF(0.25, 0.25, 10.5, 8) : QRectF(0.25, 0.25, 8, 10.5));
 }
 
 void tst_PrintLayout::input_data()

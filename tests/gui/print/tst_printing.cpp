@@ -71,7 +71,7 @@ PdfFacts pdfFacts(const QString& path)
 QImage renderPage(const QString& pdf, const QString& prefix)
 {
     run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
-                                      QStringLiteral("-singlefile"), pdf, prefix});
+                                     QStringLiteral("-singlefile"), pdf, prefix});
     return QImage(prefix + QStringLiteral(".png"));
 }
 
