@@ -12,6 +12,8 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -99,7 +101,17 @@ bool frmDocument::fPaste()
 
 bool frmDocument::fPrint()
 {
-    const BusyCursor busy;
+    // Busy pointers on this window and the main window only: the print dialog keeps its own.
+    QList<QPointer<QWidget>> busy{this};
+    if (m_ctx.mainWindow)
+        busy << m_ctx.mainWindow.data();
+    for (QWidget* w : busy)
+        w->setCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([&busy] {
+        for (QWidget* w : busy)
+            if (w)
+                w->unsetCursor();
+    });
     QWidget* preview = m_ctx.windows.create(m_ctx, QStringLiteral("frmPrintPreview"));
     if (!preview)
         return true;

@@ -355,6 +355,18 @@ void tst_Printing::mapViewerPreviewPrintSave()
     QCOMPARE(QImage(m_env.tempPath() + "out.bmp"), mapPicture().convertToFormat(QImage::Format_RGB32));
     QVERIFY(gui::messages().shown().isEmpty());
 
+    // File > Print from the viewer prints through a hidden preview, by the same settings.
+    const QString printFallback = m_env.tempPath() + "viewer.pdf";
+    answerPrintDialog(printFallback);
+    const QDateTime printStarted = QDateTime::currentDateTime().addSecs(-1);
+    gui::mainWindow()->findChild<QAction*>("mnuFilePrint")->trigger();
+    const QString viewerPdf = printedFile(printStarted, printFallback);
+    QVERIFY2(!viewerPdf.isEmpty(), "nothing printed from the viewer");
+    QCOMPARE(pdfFacts(viewerPdf).pages, 1);
+    if (viewerPdf != printFallback)
+        QFile::remove(viewerPdf);
+    QCOMPARE(gui::mainWindow()->childWindows().size(), 1);
+
     // A picture that cannot be read leaves the new viewer empty.
     QFile bad(m_env.tempPath() + "bad.jpg");
     QVERIFY(bad.open(QIODevice::WriteOnly));
