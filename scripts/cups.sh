@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # A private CUPS daemon for the tests: its own configuration, spool and state under a temporary
-# folder, listening on a local socket and 127.0.0.1, with one CUPS-PDF queue named "PDF" (which
-# writes its files into the user's PDF folder, $VZ_CUPS_OUT). Sourced, not run.
+# folder, listening on a local socket and 127.0.0.1, with a CUPS-PDF queue named "PDF" (which
+# writes its files into the user's PDF folder, $VZ_CUPS_OUT) and one named "PDF600" that offers
+# no resolution above 600 dpi. Sourced, not run.
 #   vz_cups_start   sets CUPS_SERVER and VZ_CUPS_OUT for the tests; answers 1 when CUPS is absent
 #   vz_cups_stop    stops the daemon and removes the folder
 
@@ -63,6 +64,9 @@ CONF
         return 1
     fi
     lpadmin -d PDF >/dev/null 2>&1
+    # A second queue whose finest resolution is 600 dpi: a printer that refuses "Best".
+    zcat -f "$ppd" | grep -v -e '^\*Resolution 1200dpi' -e '^\*Resolution 2400dpi' >"$d/lowres.ppd"
+    lpadmin -p PDF600 -E -v cups-pdf:/ -P "$d/lowres.ppd" >/dev/null 2>&1
     # CUPS-PDF keeps its own system-wide configuration: it writes into the job owner's "PDF"
     # folder, named after the job's title.
     VZ_CUPS_OUT="$(getent passwd "$(id -un)" | cut -d: -f6)/PDF"

@@ -102,10 +102,7 @@ bool setPrinterQuality(int quality)
     if (quality > print::kQualityDraft || quality < print::kQualityBest)
         return false;
     // A printer refuses a resolution beyond the finest it offers.
-    QPrinter probe;
-    if (printerInstalled(applicationPrinter().device))
-        probe.setPrinterName(applicationPrinter().device);
-    const QList<int> offered = probe.supportedResolutions();
+    const QList<int> offered = QPrinterInfo::printerInfo(applicationPrinter().device).supportedResolutions();
     if (!offered.isEmpty() && print::qualityResolution(quality) > *std::max_element(offered.begin(), offered.end()))
         return false;
     applicationPrinter().quality = quality;

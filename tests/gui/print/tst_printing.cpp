@@ -227,13 +227,51 @@ void tst_Printing::pageSetupRoundTrip()
     QTRY_VERIFY(!setup);
     QCOMPARE(storedText("PrinterOrientation"), QString("2"));
 
+    // A printer that refuses Best (its finest is 600 dpi) stores -3, shown as Medium again.
+    if (QPrinterInfo::availablePrinterNames().contains("PDF600")) {
+        setup = gui::ctx().windows.create(gui::ctx(), "frmPageSetup");
+        setup->setAttribute(Qt::WA_DeleteOnClose);
+        setup->show();
+        auto* names = setup->findChild<QComboBox*>("cmbName");
+        names->setCurrentText("PDF600");
+        setup->findChild<QComboBox*>("cmbQuality")->setCurrentText("Best");
+        setup->findChild<QPushButton*>("cmdApply")->click();
+        QCOMPARE(storedText("PrinterDefault"), QString("PDF600"));
+        QCOMPARE(storedText("PrinterQuality"), QString("-3"));
+        // Properties: the system print dialog picks the printer; its choice is stored.
+        QString title;
+        bool toFileOffered = true;
+        gui::printDialogHook() = [&](QPrintDialog& dialog) {
+            title = dialog.windowTitle();
+            toFileOffered = dialog.testOption(QAbstractPrintDialog::PrintToFile);
+            dialog.printer()->setPrinterName(printer);
+            return true;
+        };
+        setup->findChild<QPushButton*>("cmdProp")->click();
+        gui::printDialogHook() = nullptr;
+        QCOMPARE(title, QString("vellZip Manager - Printer Properties"));
+        QVERIFY(!toFileOffered);
+        QCOMPARE(names->currentText(), printer);
+        QCOMPARE(storedText("PrinterDefault"), printer);
+        QCOMPARE(storedText("PrinterQuality"), QString("-4"));
+        setup->close();
+        QTRY_VERIFY(!setup);
+        setup = gui::ctx().windows.create(gui::ctx(), "frmPageSetup");
+        setup->setAttribute(Qt::WA_DeleteOnClose);
+        QCOMPARE(setup->findChild<QComboBox*>("cmbQuality")->currentText(), QString("Best"));
+        setup->close();
+        QTRY_VERIFY(!setup);
+    }
+
     // A stored printer that is gone is ignored at the next load.
     QVERIFY(reg.SetValue("PrinterDefault", 1, QString("NoSuchPrinter")));
     gui::LoadPrinterSettings(gui::ctx());
     QVERIFY(!gui::applicationPrinter().settingsLoaded);
     QCOMPARE(gui::applicationPrinter().device, printer);
+    // The later cases print upright at medium quality (Best would rasterise reports at 1200 dpi).
     QVERIFY(reg.SetValue("PrinterDefault", 1, printer));
     QVERIFY(reg.SetValue("PrinterOrientation", 4, 1));
+    QVERIFY(reg.SetValue("PrinterQuality", 4, -2));
     gui::LoadPrinterSettings(gui::ctx());
 }
 
