@@ -8,6 +8,8 @@
 
 vz_cups_start() {
     command -v cupsd >/dev/null 2>&1 || return 1
+    # The CUPS-PDF backend runs only under a daemon started as root.
+    [ "$(id -u)" -eq 0 ] || return 1
     [ -x /usr/lib/cups/backend/cups-pdf ] || return 1
     local ppd
     ppd=$(find /usr/share/ppd/cups-pdf -name 'CUPS-PDF_opt.ppd*' 2>/dev/null | head -n 1)
