@@ -13,6 +13,7 @@ VZ_PACKAGES=(
     libsqlite3-dev sqlite3 libturbojpeg0-dev libgif-dev libshp-dev
     tzdata fonts-dejavu-core python3
     xvfb xauth x11-utils imagemagick poppler-utils
+    cups printer-driver-cups-pdf
 )
 
 vz_log() { printf '== %s\n' "$*" >&2; }

@@ -1,5 +1,6 @@
 #include "gui/app/WindowRegistry.h"
 
+#include "gui/areamaps/frmDocument.h"
 #include "gui/browser/frmBrowser.h"
 #include "gui/data/CompactCommand.h"
 #include "gui/data/frmDatabase.h"
@@ -7,6 +8,9 @@
 #include "gui/data/frmZipFind.h"
 #include "gui/export/frmExportWiz.h"
 #include "gui/geo/dlgDistance.h"
+#include "gui/print/ApplicationPrinter.h"
+#include "gui/print/frmPageSetup.h"
+#include "gui/print/frmPrintPreview.h"
 #include "gui/reports/ReportCommands.h"
 #include "gui/reports/frmReportList.h"
 #include "gui/reports/frmRptBrowser.h"
@@ -29,6 +33,11 @@ void registerWindows(WindowRegistry& registry)
     registry.addWindow(QStringLiteral("frmImport"), &frmImport::create);
     registry.addCommand(QStringLiteral("CompactDatabase"), &compactDatabaseCommand);
     registry.addWindow(QStringLiteral("frmBrowser"), &frmBrowser::create);
+    registry.addWindow(QStringLiteral("frmPageSetup"), &frmPageSetup::create);
+    registry.addWindow(QStringLiteral("frmPrintPreview"), &frmPrintPreview::create);
+    registry.addWindow(QStringLiteral("frmDocument"), &frmDocument::create);
+    registry.addCommand(QStringLiteral("LoadPrinterSettings"),
+                        [](AppContext& c, const QVariantMap&) { LoadPrinterSettings(c); });
 }
 
 } // namespace vz::gui

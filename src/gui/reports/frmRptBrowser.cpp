@@ -4,6 +4,7 @@
 #include "gui/app/AppContext.h"
 #include "gui/app/FileDialogService.h"
 #include "gui/app/WindowPosition.h"
+#include "gui/print/ApplicationPrinter.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -183,13 +184,27 @@ bool frmRptBrowser::printTo(QPrinter& printer)
     // The view prints asynchronously; the dialogs expect the pages when the call returns.
     QEventLoop loop;
     bool ok = false;
-    auto done = connect(m_view, &QWebEngineView::printFinished, &loop, [&](bool success) {
+    auto finished = [&](bool success) {
         ok = success;
         loop.quit();
-    });
+    };
+    // A PDF file gets the page as the engine lays it out for print, text kept as text; a
+    // printer gets those same pages rasterised at its resolution.
+    const bool toFile = printsToPdfFile(printer);
+    auto done = toFile ? connect(m_view->page(), &QWebEnginePage::pdfPrintingFinished, &loop,
+                                 [&](const QString&, bool success) { finished(success); })
+                       : connect(m_view, &QWebEngineView::printFinished, &loop, finished);
     // A view that never answers must not hold the window for good.
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-    m_view->print(&printer);
+    if (toFile) {
+        m_view->page()->printToPdf(printer.outputFileName(), printer.pageLayout(), printer.pageRanges());
+    } else {
+        // The view draws each laid-out page (margins included) over the page rectangle of the
+        // printer; only a full-page printer puts that rectangle on the paper's corner, where a
+        // margin-shifted one pushes the page's right and bottom edges off the paper.
+        printer.setFullPage(true);
+        m_view->print(&printer);
+    }
     loop.exec();
     disconnect(done);
     return ok;
@@ -198,8 +213,8 @@ bool frmRptBrowser::printTo(QPrinter& printer)
 bool frmRptBrowser::fPrint()
 {
     QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
-    if (execPrintDialog(dialog))
+    preparePrinter(printer);
+    if (askToPrint(printer, this))
         printTo(printer);
     return true;
 }
@@ -207,6 +222,7 @@ bool frmRptBrowser::fPrint()
 bool frmRptBrowser::fPrintPreview()
 {
     QPrinter printer(QPrinter::HighResolution);
+    preparePrinter(printer);
     QPrintPreviewDialog preview(&printer, this);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { printTo(*p); });
     preview.exec();

@@ -1,6 +1,7 @@
 #include "gui/reports/frmRptViewer.h"
 
 #include "gui/reports/PrintDialogs.h"
+#include "gui/print/ApplicationPrinter.h"
 #include "gui/reports/frmBuilding.h"
 #include "gui/reports/frmRptWiz.h"
 #include "gui/reports/ReportPagePainter.h"
@@ -229,6 +230,8 @@ bool frmRptViewer::fPrint()
     if (!m_viewed)
         return true;
     QPrinter printer(QPrinter::HighResolution);
+    // The application's printer and paper; the report keeps its own orientation.
+    preparePrinter(printer);
     QPrintDialog dialog(&printer, m_ctx.mainWindow ? static_cast<QWidget*>(m_ctx.mainWindow) : this);
     dialog.setWindowTitle(QStringLiteral("Print Report"));
     dialog.setMinMax(1, static_cast<int>(m_doc.pages.size()));
