@@ -13,6 +13,10 @@
 #include "core/geo/VectorState.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <QListView>
+#include <QProcess>
+#include <QStringListModel>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -81,6 +85,182 @@ int rawQueryRows(sqlite3* handle, const QString& sql)
     }
     sqlite3_finalize(st);
     return rows;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// The floor: every centre in one latitude-sorted array, read once, and a binary search over it;
+// no index checks, no engine, no duplicate removal. It builds the same entries.
+class FloorSearch
+{
+public:
+    explicit FloorSearch(vz::data::Database& db)
+    {
+        auto rs = db.query(QStringLiteral("select ZipCode, MajorCity, Latitude, Longitude from ZipPro where Latitude "
+                                          "is not null and Longitude is not null order by Latitude"));
+        if (!rs)
+            return;
+        for (const auto& row : rs->rows()) {
+            m_lat.push_back(row[2].toDouble());
+            m_places.push_back({row[3].toDouble(), row[0].toString(), row[1].toString()});
+            if (!m_origin.contains(row[0].toString()))
+                m_origin.insert(row[0].toString(), {row[2].toDouble(), row[3].toDouble()});
+        }
+    }
+
+    int search(const QString& zip, double radius, QStringList& out) const
+    {
+        const auto origin = m_origin.constFind(zip);
+        if (origin == m_origin.cend())
+            return 0;
+        const vz::geo::BoundingBox box = vz::geo::radiusBox(origin->first, origin->second, radius);
+        const vz::geo::DistanceFrom from(origin->first, origin->second);
+        QStringList entries;
+        const auto first = std::upper_bound(m_lat.begin(), m_lat.end(), box.minLat);
+        const auto last = std::lower_bound(first, m_lat.end(), box.maxLat);
+        for (auto it = first; it != last; ++it) {
+            const Place& p = m_places[static_cast<std::size_t>(it - m_lat.begin())];
+            if (p.lon >= box.maxLon || p.lon <= box.minLon)
+                continue;
+            const double d = from.to(*it, p.lon);
+            if (d <= radius)
+                entries.append(vz::geo::radiusEntry(d, p.zip, p.city));
+        }
+        out = std::move(entries);
+        return static_cast<int>(out.size());
+    }
+
+private:
+    struct Place
+    {
+        double lon;
+        QString zip;
+        QString city;
+    };
+    std::vector<double> m_lat;
+    std::vector<Place> m_places;
+    QHash<QString, std::pair<double, double>> m_origin;
+};
+
+// The project's search against the floor, taking turns per reference.
+void floorFigures(vz::data::Database& db, const FloorSearch& floor, const std::vector<Reference>& refs,
+                  double radius)
+{
+    constexpr int kRounds = 5;
+    std::vector<double> ours;
+    std::vector<double> bare;
+    long long found = 0;
+    QStringList results;
+    for (int round = 0; round < kRounds; ++round) {
+        double oursMs = 0.0;
+        double floorMs = 0.0;
+        for (std::size_t i = 0; i < refs.size(); ++i) {
+            const auto runOurs = [&] {
+                const auto start = Clock::now();
+                found += vz::geo::RadiusSearch(db, refs[i].zip, radius, results).value_or(0);
+                oursMs += msSince(start);
+            };
+            const auto runFloor = [&] {
+                const auto start = Clock::now();
+                (void)floor.search(refs[i].zip, radius, results);
+                floorMs += msSince(start);
+            };
+            if ((round + static_cast<int>(i)) % 2 == 0) {
+                runOurs();
+                runFloor();
+            } else {
+                runFloor();
+                runOurs();
+            }
+        }
+        ours.push_back(oursMs / static_cast<double>(refs.size()));
+        bare.push_back(floorMs / static_cast<double>(refs.size()));
+    }
+    std::sort(ours.begin(), ours.end());
+    std::sort(bare.begin(), bare.end());
+    const double o = ours[ours.size() / 2];
+    const double f = bare[bare.size() / 2];
+    std::printf("RadiusSearch %3.0f miles: %.4f ms/search [%.4f..%.4f], %.1f found | in-memory floor %.4f ms "
+                "[%.4f..%.4f] | search / floor %.2f (aim <= 3)\n",
+                radius, o, ours.front(), ours.back(),
+                static_cast<double>(found) / (kRounds * static_cast<double>(refs.size())), f, bare.front(),
+                bare.back(), o / f);
+}
+
+// The calculator's Compute at a radius: the search, then the list sorted once and shown in a list
+// view of the window's size, painted; next to the search alone.
+void computeFigures(vz::data::Database& db, const QString& zip, double radius)
+{
+    QListView view;
+    view.setUniformItemSizes(true);
+    view.resize(420, 160);
+    QStringListModel model;
+    view.setModel(&model);
+    view.show();
+    constexpr int kRounds = 9;
+    std::vector<double> search;
+    std::vector<double> compute;
+    QStringList results;
+    int n = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        auto start = Clock::now();
+        n = vz::geo::RadiusSearch(db, zip, radius, results).value_or(0);
+        search.push_back(msSince(start));
+
+        model.setStringList({});
+        view.repaint();
+        start = Clock::now();
+        n = vz::geo::RadiusSearch(db, zip, radius, results).value_or(0);
+        vz::geo::sortEntries(results);
+        model.setStringList(results);
+        view.repaint();
+        compute.push_back(msSince(start));
+    }
+    const double s = median(search);
+    const double c = median(compute);
+    std::printf("Compute %s %.0f miles (%d entries), with painting: %.2f ms | core search alone %.2f ms | "
+                "compute / search %.2f (aim <= 1.5)\n",
+                qPrintable(zip), radius, n, c, s, c / s);
+}
+
+// The npm package "zipcodes" (a full scan in Node) over the same references, when scripts/bench
+// has unpacked it: its per-search median next to ours.
+void npmFigures(vz::data::Database& db, const std::vector<Reference>& refs)
+{
+    const QString package = qEnvironmentVariable("VZ_NPM_ZIPCODES");
+    const QString script = qEnvironmentVariable("VZ_NPM_RADIUS_SCRIPT");
+    if (package.isEmpty() || script.isEmpty()) {
+        std::printf("npm zipcodes: not set up (run scripts/bench)\n");
+        return;
+    }
+    QStringList zips;
+    for (const Reference& r : refs)
+        zips.append(r.zip);
+    for (double radius : {1.0, 15.0, 100.0, 500.0}) {
+        QProcess node;
+        node.start(QStringLiteral("node"), {script, package, QString::number(radius), zips.join(QLatin1Char(','))});
+        if (!node.waitForFinished(120000) || node.exitCode() != 0) {
+            std::printf("npm zipcodes: node failed: %s\n", node.readAllStandardError().constData());
+            return;
+        }
+        const double npmMs = QString::fromLatin1(node.readAllStandardOutput()).trimmed().toDouble();
+        std::vector<double> ours;
+        QStringList results;
+        for (int round = 0; round < 5; ++round) {
+            const auto start = Clock::now();
+            for (const Reference& r : refs)
+                (void)vz::geo::RadiusSearch(db, r.zip, radius, results);
+            ours.push_back(msSince(start) / static_cast<double>(refs.size()));
+        }
+        const double o = median(ours);
+        std::printf("vs npm zipcodes %3.0f miles: ours %.4f ms/search | zipcodes.radius %.4f ms | npm / ours %.1f "
+                    "(aim >= %d)\n",
+                    radius, o, npmMs, npmMs / o, radius <= 100.0 ? 10 : 5);
+    }
 }
 
 // Search and bare query alternate per reference, so a busy machine slows both alike.
@@ -152,12 +332,6 @@ void entryFigures()
     const double entryNs = msSince(start) * 1e6 / kCalls;
     std::printf("per entry: distance %.0f ns, entry text %.0f ns (%s)\n", distanceNs, entryNs,
                 total > 0 && chars > 0 ? "ok" : "?");
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
 // The export run directly on an open connection (as the window ran it before) and through a job
@@ -250,6 +424,13 @@ void benchRadius()
     }
     searchFigures(**db, refs, 15.0);
     searchFigures(**db, refs, 100.0);
+    {
+        const FloorSearch floor(**db);
+        for (double radius : {1.0, 15.0, 100.0, 500.0})
+            floorFigures(**db, floor, refs, radius);
+    }
+    computeFigures(**db, QStringLiteral("89501"), 500.0);
+    npmFigures(**db, refs);
     entryFigures();
     exportFigures(**db, QStringLiteral("10001"), 100.0);
 }

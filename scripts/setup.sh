@@ -10,7 +10,7 @@ VZ_PACKAGES=(
     g++ cmake ninja-build pkg-config git
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins
     qt6-webengine-dev qt6-webengine-dev-tools libgl-dev
-    libsqlite3-dev sqlite3 libturbojpeg0-dev libgif-dev libshp-dev
+    libsqlite3-dev sqlite3 libssl-dev libturbojpeg0-dev libgif-dev libshp-dev
     tzdata fonts-dejavu-core python3
     xvfb xauth x11-utils imagemagick poppler-utils
     cups printer-driver-cups-pdf

@@ -28,6 +28,16 @@ public:
         return QFileInfo(masterPath).path() + QStringLiteral("/Codex.mdw");
     }
 
+    /// Commits a change to a database file from a connection of its own, so that what the
+    /// program's connection keeps from the file's rows (an index in memory) counts as stale and
+    /// the next job reads the file itself.
+    static bool touch(const QString& path)
+    {
+        static int version = 1000;
+        auto db = vz::data::Database::open(path);
+        return db && (*db)->exec(QStringLiteral("PRAGMA user_version = ") + QString::number(++version)).has_value();
+    }
+
     bool held() const { return m_db != nullptr; }
     void release()
     {

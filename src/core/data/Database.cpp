@@ -4,8 +4,12 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <sys/stat.h>
+#include <time.h>
+
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace vz::data {
@@ -206,6 +210,7 @@ Database::~Database()
 
 void Database::close()
 {
+    m_kept.clear();
     m_cache.clear();
     m_dataVersion.finalize();
     m_links.clear();
@@ -652,21 +657,102 @@ void Database::dropResolvedLink(const QString& localName)
         (void)runOnce(m_db, QStringLiteral("DROP VIEW IF EXISTS temp.") + quoteIdentifier(localName));
 }
 
-void Database::refreshLinks()
+qint64 Database::dataVersion()
 {
-    if (m_links.isEmpty())
-        return;
-    // data_version moves when another connection commits, such as LinkTable replacing a link.
+    if (!m_db)
+        return -1;
     if (!m_dataVersion) {
         sqlite3_stmt* raw = nullptr;
         if (sqlite3_prepare_v3(m_db, "PRAGMA main.data_version", -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr) !=
             SQLITE_OK)
-            return;
+            return -1;
         m_dataVersion = Statement(raw);
     }
     sqlite3_stmt* s = m_dataVersion.get();
     const qint64 version = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
     sqlite3_reset(s);
+    return version;
+}
+
+namespace {
+
+// File times come from a coarse clock (a few milliseconds a step): a write within this span of
+// a mark may leave the times as they were, so such a mark also asks the engine.
+constexpr qint64 kTimeStepNs = 100'000'000;
+
+struct FileState
+{
+    qint64 size = -1;
+    qint64 inode = -1;
+    qint64 modified = -1;
+};
+
+FileState fileState(const QByteArray& path)
+{
+    struct stat info{};
+    if (::stat(path.constData(), &info) != 0)
+        return {};
+    return {static_cast<qint64>(info.st_size), static_cast<qint64>(info.st_ino),
+            static_cast<qint64>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+qint64 nowNs()
+{
+    struct timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<qint64>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+} // namespace
+
+Database::DataMark Database::dataMark()
+{
+    DataMark mark;
+    if (!m_db)
+        return mark;
+    const char* file = sqlite3_db_filename(m_db, "main");
+    if (!file || !*file)
+        return mark; // an in-memory database has no file to watch
+    const QByteArray path(file);
+    const FileState main = fileState(path);
+    if (main.inode < 0)
+        return mark;
+    const FileState wal = fileState(path + "-wal");
+    mark.changes = static_cast<qint64>(sqlite3_total_changes64(m_db));
+    mark.size = main.size;
+    mark.inode = main.inode;
+    mark.modified = main.modified;
+    mark.walSize = wal.size;
+    mark.walModified = wal.modified;
+    const qint64 now = nowNs();
+    mark.settled = now - std::max(main.modified, wal.modified) > kTimeStepNs;
+    if (!mark.settled)
+        mark.version = dataVersion();
+    return mark;
+}
+
+bool Database::unchanged(const DataMark& earlier)
+{
+    if (earlier.inode < 0 || (!earlier.settled && earlier.version < 0))
+        return false;
+    DataMark now = dataMark();
+    if (now.inode < 0)
+        return false;
+    if (now.changes != earlier.changes || now.size != earlier.size || now.inode != earlier.inode ||
+        now.modified != earlier.modified || now.walSize != earlier.walSize || now.walModified != earlier.walModified)
+        return false;
+    if (earlier.settled)
+        return true;
+    // data_version moves only with other connections' commits, which is all that is left to ask.
+    return (now.settled ? dataVersion() : now.version) == earlier.version;
+}
+
+void Database::refreshLinks()
+{
+    if (m_links.isEmpty())
+        return;
+    // data_version moves when another connection commits, such as LinkTable replacing a link.
+    const qint64 version = dataVersion();
     if (version >= 0 && version == m_linksDataVersion)
         return;
     bool current = true;

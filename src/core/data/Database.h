@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 struct sqlite3;
@@ -65,6 +66,31 @@ public:
     /// Whether a transaction is open on the connection.
     bool inTransaction() const;
 
+    /// Where the main database's rows stood when it was taken: callers keep derived data (an
+    /// index in memory) with the mark they built it under and ask unchanged() before using it.
+    struct DataMark
+    {
+        qint64 changes = -1; ///< rows changed through this connection
+        qint64 size = -1;    ///< the file's and its write-ahead log's size, inode and times
+        qint64 inode = -1;
+        qint64 modified = -1; ///< ns
+        qint64 walSize = -1;
+        qint64 walModified = -1;
+        qint64 version = -1; ///< data_version, read only when the file times cannot tell
+        bool settled = false; ///< the file was last written well before the mark was taken
+        bool operator==(const DataMark&) const = default;
+    };
+    DataMark dataMark();
+    /// Whether nothing can have changed the main database's rows since earlier was taken: a
+    /// commit by another connection changes the file's times or size (or its data_version, which
+    /// is asked only when the file was written too recently for its coarse clock to tell), and a
+    /// change through this connection its change count. Costs two stat calls in the usual case.
+    bool unchanged(const DataMark& earlier);
+
+    /// Derived data a caller keeps with this connection under its own key; dropped with the
+    /// connection, so it never outlives the file it was read from.
+    std::shared_ptr<void>& keptData(const std::string& key) { return m_kept[key]; }
+
     Error lastError() const;
     void close();
 
@@ -97,6 +123,8 @@ private:
     Result<bool> attachLink(const QString& localName, const QStringList& keep);
     /// Lets go of links whose record another connection changed since they were attached.
     void refreshLinks();
+    /// PRAGMA data_version of the main database; -1 when it cannot be read.
+    qint64 dataVersion();
     bool dropLink(const QString& key);
     void clearStatementCache();
     void touchLinks(const QStringList& links);
@@ -111,6 +139,7 @@ private:
     qint64 m_linksDataVersion = -1;
     quint64 m_useClock = 0;
     int m_schemaCounter = 0;
+    std::unordered_map<std::string, std::shared_ptr<void>> m_kept;
 };
 
 using DatabasePtr = std::shared_ptr<Database>;

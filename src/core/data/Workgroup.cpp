@@ -7,9 +7,9 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
-#include <QPasswordDigestor>
 #include <QRandomGenerator>
 
+#include <openssl/evp.h>
 #include <sqlite3.h>
 
 namespace vz::data::workgroup {
@@ -26,9 +26,18 @@ Error badAccount()
     return Error{-SQLITE_AUTH, QStringLiteral("Not a valid account name or password.")};
 }
 
+// PBKDF2-HMAC-SHA256 through libcrypto: the same key as any other implementation, about ten times
+// faster than Qt's own loop, which start-up pays for two logins.
 QByteArray derive(const QString& password, const QByteArray& salt, int iterations)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, 32);
+    const QByteArray secret = password.toUtf8();
+    QByteArray key(32, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC(secret.constData(), static_cast<int>(secret.size()),
+                          reinterpret_cast<const unsigned char*>(salt.constData()), static_cast<int>(salt.size()),
+                          iterations, EVP_sha256(), static_cast<int>(key.size()),
+                          reinterpret_cast<unsigned char*>(key.data())) != 1)
+        return {}; // no key matches a stored hash: the login fails as for a wrong password
+    return key;
 }
 
 // The derivation is slow on purpose (~40 ms), and every job opens its own connection through a

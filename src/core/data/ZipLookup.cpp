@@ -5,20 +5,16 @@
 #include "core/common/MessageSink.h"
 
 namespace vz::data {
-namespace {
 
-/// The text the literal of SqlQuote(value) stands for. Binding it instead of splicing the literal
-/// gives the same comparison, keeps one prepared statement for every code and leaves nothing of
-/// the input to be read as SQL.
+// Binding this instead of splicing the literal gives the same comparison, keeps one prepared
+// statement for every code and leaves nothing of the input to be read as SQL.
 QString quotedValue(const QString& value)
 {
     const QString text = fmt::trimBlanks(value);
     return text.isEmpty() ? QStringLiteral(" ") : text;
 }
 
-/// A coordinate field as a double: Null is 0 (none on file); text that is no number fails as the
-/// conversion of the field's text would.
-Result<double> coordinate(const QVariant& value)
+Result<double> coordinateValue(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
         return 0.0;
@@ -36,8 +32,6 @@ Result<double> coordinate(const QVariant& value)
         return fail(13, QStringLiteral("Type mismatch"));
     return fmt::numericValue(text);
 }
-
-} // namespace
 
 QString SqlQuote(const QString& value)
 {
@@ -87,10 +81,10 @@ Result<bool> GetZipLocation(Database& db, const QString& zip, ZipLocation& locat
     if (rs->RecordCount() == 0)
         return false;
     rs->MoveFirst();
-    auto lon = coordinate(rs->value(QStringLiteral("Longitude")));
+    auto lon = coordinateValue(rs->value(QStringLiteral("Longitude")));
     if (!lon)
         return std::unexpected(lon.error());
-    auto lat = coordinate(rs->value(QStringLiteral("Latitude")));
+    auto lat = coordinateValue(rs->value(QStringLiteral("Latitude")));
     if (!lat)
         return std::unexpected(lat.error());
     location.MajorCity = FieldText(rs->value(QStringLiteral("MajorCity")));

@@ -38,6 +38,13 @@ bool ValidateZipCode(Database* db, const QString& zip, MessageSink& messages);
 /// coordinate on file); database errors and coordinates that are not numbers go to the caller.
 Result<bool> GetZipLocation(Database& db, const QString& zip, ZipLocation& location);
 
+/// The text the literal of SqlQuote(value) stands for: what a ZIP code is compared as.
+QString quotedValue(const QString& value);
+
+/// A coordinate field as GetZipLocation reads it: Null is 0 (none on file); a text that is no
+/// number fails with 13 "Type mismatch".
+Result<double> coordinateValue(const QVariant& value);
+
 /// The database error message: customText when given, else the error with the procedure name
 /// and, for numbers below 1, the corrupt-database advice naming the sink's support address.
 /// Style as for a message box.

@@ -2,11 +2,15 @@
 
 #include "core/geo/RadiusSearch.h"
 #include "core/geo/VectorState.h"
+#include "core/geo/ZipIndex.h"
 #include "core/common/Cp1252.h"
 #include "core/common/MessageSink.h"
 #include "core/data/DatabaseSource.h"
+#include "core/data/Transaction.h"
 
 #include <QSaveFile>
+
+#include <optional>
 
 namespace vz::geo {
 namespace {
@@ -62,7 +66,19 @@ private:
 } // namespace
 
 RadiusExport::RadiusExport(data::Database& db, data::ZipLocation source, QStringList entries)
+    : RadiusExport(&db, {}, std::move(source), std::move(entries))
+{
+}
+
+RadiusExport::RadiusExport(std::shared_ptr<const ZipIndex> index, data::ZipLocation source, QStringList entries)
+    : RadiusExport(nullptr, std::move(index), std::move(source), std::move(entries))
+{
+}
+
+RadiusExport::RadiusExport(data::Database* db, std::shared_ptr<const ZipIndex> index, data::ZipLocation source,
+                           QStringList entries)
     : m_db(db)
+    , m_index(std::move(index))
     , m_source(std::move(source))
     , m_entries(std::move(entries))
     , m_control([this](const QString& text, qint64, qint64) {
@@ -131,6 +147,15 @@ ExportOutcome RadiusExport::write(const QString& fileName, const JobControl& con
     if (!fixed && !lines.add(cp1252::encode(csvHeader() + kLineEnd)))
         return fileError();
 
+    // One read transaction for every lookup, instead of one per lookup; it ends with this call.
+    std::optional<data::Transaction> reading;
+    if (!m_index && !m_db->inTransaction()) {
+        auto begun = data::Transaction::begin(*m_db);
+        if (!begun)
+            return failed(ExportOutcome::DatabaseError, begun.error());
+        reading.emplace(std::move(*begun));
+    }
+
     clearUpperVectorState();
     const qsizetype count = m_entries.size();
     for (qsizetype i = 0; i < count; ++i) {
@@ -140,7 +165,7 @@ ExportOutcome RadiusExport::write(const QString& fileName, const JobControl& con
         const QString& entry = m_entries.at(i);
         data::ZipLocation dest;
         // An entry whose ZIP code is no longer on file is written with an empty city and state.
-        if (auto found = data::GetZipLocation(m_db, entryZipCode(entry), dest); !found)
+        if (auto found = lookUp(entryZipCode(entry), dest); !found)
             return failed(ExportOutcome::DatabaseError, found.error());
         const QString line = fixed ? fixedLine(m_source, dest, entryDistance(entry))
                                    : csvLine(m_source, dest, entryDistance(entry));
@@ -159,6 +184,11 @@ ExportOutcome RadiusExport::write(const QString& fileName, const JobControl& con
         return fileError();
     control.progress(QString());
     return out;
+}
+
+Result<bool> RadiusExport::lookUp(const QString& zip, data::ZipLocation& dest)
+{
+    return m_index ? m_index->location(zip, dest) : data::GetZipLocation(*m_db, zip, dest);
 }
 
 bool RadiusExport::tellUser(const ExportOutcome& outcome, const QString& fileName, MessageSink& messages)
@@ -191,10 +221,13 @@ bool RadiusExport::run(const QString& fileName, MessageSink& messages)
 }
 
 ExportOutcome exportRadiusList(const data::DatabaseSource& database, const data::ZipLocation& source,
-                               const QStringList& entries, const QString& fileName, const JobControl& control)
+                               const QStringList& entries, const QString& fileName, const JobControl& control,
+                               std::shared_ptr<const ZipIndex> index)
 {
     if (entries.isEmpty())
         return ExportOutcome{ExportOutcome::NoRecords, 0, {}};
+    if (index)
+        return RadiusExport(std::move(index), source, entries).write(fileName, control);
     auto db = database.open();
     if (!db)
         return ExportOutcome{ExportOutcome::DatabaseError, 0, db.error()};

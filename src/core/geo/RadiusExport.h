@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace vz {
 class MessageSink;
@@ -18,6 +19,8 @@ struct DatabaseSource;
 } // namespace vz::data
 
 namespace vz::geo {
+
+class ZipIndex;
 
 /// How an export of the radius list ended.
 struct ExportOutcome
@@ -49,6 +52,9 @@ class RadiusExport
 public:
     /// source: the reference location (ZIP code, city and state written as stored).
     RadiusExport(data::Database& db, data::ZipLocation source, QStringList entries);
+    /// Looks the entries up in an index in memory (immutable, so it may cross threads) instead of
+    /// a database.
+    RadiusExport(std::shared_ptr<const ZipIndex> index, data::ZipLocation source, QStringList entries);
     RadiusExport(const RadiusExport&) = delete;
     RadiusExport& operator=(const RadiusExport&) = delete;
 
@@ -77,7 +83,12 @@ public:
     static QString fixedLine(const data::ZipLocation& source, const data::ZipLocation& dest, const QString& distance);
 
 private:
-    data::Database& m_db;
+    RadiusExport(data::Database* db, std::shared_ptr<const ZipIndex> index, data::ZipLocation source,
+                 QStringList entries);
+    Result<bool> lookUp(const QString& zip, data::ZipLocation& dest);
+
+    data::Database* m_db;
+    std::shared_ptr<const ZipIndex> m_index;
     data::ZipLocation m_source;
     QStringList m_entries;
     std::function<void(const QString&)> m_progress;
@@ -87,7 +98,9 @@ private:
 /// The export as a job runs it: opens a connection of its own from database, then writes as
 /// RadiusExport::write() does. An empty list ends before the connection is opened, a connection
 /// that does not open before any file is touched.
+/// With an index, the entries are looked up there and no connection is opened.
 ExportOutcome exportRadiusList(const data::DatabaseSource& database, const data::ZipLocation& source,
-                               const QStringList& entries, const QString& fileName, const JobControl& control);
+                               const QStringList& entries, const QString& fileName, const JobControl& control,
+                               std::shared_ptr<const ZipIndex> index = {});
 
 } // namespace vz::geo

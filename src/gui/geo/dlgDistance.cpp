@@ -15,6 +15,7 @@
 #include "core/geo/Geodesy.h"
 #include "core/geo/RadiusExport.h"
 #include "core/geo/RadiusSearch.h"
+#include "core/geo/ZipIndex.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -24,10 +25,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QStringListModel>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -81,14 +83,6 @@ QPushButton* makeButton(const QString& name, const QString& caption, const QStri
     return button;
 }
 
-// List1 sorts its entries as text; the zero-padded distances make that nearest first. Entries of
-// 10000 miles or more (overseas military ZIP codes) are one digit wider and go last.
-class RadiusItem : public QListWidgetItem
-{
-public:
-    using QListWidgetItem::QListWidgetItem;
-    bool operator<(const QListWidgetItem& other) const override { return geo::entryLess(text(), other.text()); }
-};
 
 } // namespace
 
@@ -109,6 +103,7 @@ dlgDistance::dlgDistance(AppContext& context, QWidget* parent)
     connect(m_cancelButton, &QPushButton::clicked, this, &dlgDistance::closeClicked);
 
     drawCompass();
+    prepareIndex();
 }
 
 dlgDistance::~dlgDistance()
@@ -151,11 +146,14 @@ void dlgDistance::buildUi()
     m_cmdExport = makeButton(QStringLiteral("cmdExport"), QStringLiteral("Export"),
                              QStringLiteral("Export Zip Codes found within Radius"));
     m_cmdExport->setEnabled(false);
-    m_list1 = new QListWidget;
+    m_list1 = new QListView;
     m_list1->setObjectName(QStringLiteral("List1"));
     m_list1->setToolTip(QStringLiteral("Zip Codes Found Within Radius"));
-    // Sorted as text: the zero-padded distances put the nearest first.
-    m_list1->setSortingEnabled(true);
+    m_list1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A list of ten thousand entries is laid out from one row's height, not entry by entry.
+    m_list1->setUniformItemSizes(true);
+    m_list1Entries = new QStringListModel(this);
+    m_list1->setModel(m_list1Entries);
     QFont fixedFont(QStringLiteral("Monospace"));
     fixedFont.setStyleHint(QFont::TypeWriter);
     m_list1->setFont(fixedFont);
@@ -209,6 +207,31 @@ void dlgDistance::buildUi()
                                    m_cmdCompute, m_cancelButton, m_list1,   m_cmdExport};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
+}
+
+// The first search would read every ZIP centre on the GUI thread; a job reads them meanwhile on
+// a connection of its own and hands the index to the window's connection.
+void dlgDistance::prepareIndex()
+{
+    if (!m_db || !m_db->handle() || geo::ZipIndex::current(*m_db))
+        return;
+    // Taken before the job reads: a change committed after it makes the first search read anew.
+    const data::Database::DataMark mark = m_db->dataMark();
+    const data::DatabaseSource database =
+        data::DatabaseSource::of(*m_db, data::kMasterWorkgroup, m_ctx.state.DbUserId, m_ctx.state.DbPassword);
+    using IndexJob = ValueJob<std::shared_ptr<const geo::ZipIndex>>;
+    auto* job = new IndexJob(this);
+    connect(job, &Job::finished, this, [this, job, mark](const Status& status) {
+        if (status && job->value() && *job->value() && m_db && m_db->handle())
+            geo::ZipIndex::keep(*m_db, *job->value(), mark);
+        job->deleteLater();
+    });
+    job->start([database](JobControl&) -> Result<std::shared_ptr<const geo::ZipIndex>> {
+        auto db = database.open();
+        if (!db)
+            return std::unexpected(db.error());
+        return geo::ZipIndex::build(**db);
+    });
 }
 
 void dlgDistance::showEvent(QShowEvent* event)
@@ -288,7 +311,7 @@ void dlgDistance::lookupClicked(int index)
 void dlgDistance::computeClicked()
 {
     drawCompass();
-    m_list1->clear();
+    m_list1Entries->setStringList({});
 
     // Two empty boxes are not "the same ZIP code": they fall through to the messages below.
     if (!m_source.ZipCode.isEmpty() && m_source.ZipCode == m_dest.ZipCode) {
@@ -333,8 +356,9 @@ std::optional<int> dlgDistance::listWithinRadius(double radius)
             showDatabaseError(m_ctx.messages, n.error(), 2);
         return std::nullopt;
     }
-    for (const QString& entry : std::as_const(results))
-        m_list1->addItem(new RadiusItem(entry));
+    // Sorted once as text (the zero-padded distances put the nearest first) and shown at once.
+    geo::sortEntries(results);
+    m_list1Entries->setStringList(results);
     m_listSource = m_source;
     return *n;
 }
@@ -392,10 +416,7 @@ void dlgDistance::exportClicked()
         m_ctx.messages.showMessage(QStringLiteral("Overwrite Existing File?"), 5) != msganswer::Ok)
         return;
 
-    QStringList entries;
-    entries.reserve(m_list1->count());
-    for (int i = 0; i < m_list1->count(); ++i)
-        entries.append(m_list1->item(i)->text());
+    const QStringList entries = m_list1Entries->stringList();
 
     // The export reads through a connection of its own on a worker: the window stays responsive
     // and Options > Apply may replace the shared connection meanwhile.
@@ -429,9 +450,11 @@ void dlgDistance::exportClicked()
     setControlsEnabled(false);
     setCursor(Qt::WaitCursor);
     qApp->installEventFilter(this);
-    job->start([database, source = m_listSource, entries = std::move(entries),
-                fileName](JobControl& control) -> Result<geo::ExportOutcome> {
-        return geo::exportRadiusList(database, source, entries, fileName, control);
+    // The index the search used, when it is still current, answers the lookups from memory.
+    std::shared_ptr<const geo::ZipIndex> index = geo::ZipIndex::current(*m_db);
+    job->start([database, source = m_listSource, entries, fileName,
+                index = std::move(index)](JobControl& control) -> Result<geo::ExportOutcome> {
+        return geo::exportRadiusList(database, source, entries, fileName, control, index);
     });
 }
 

@@ -12,7 +12,8 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
+class QStringListModel;
 class QPushButton;
 
 namespace vz {
@@ -54,6 +55,7 @@ private:
     void closeClicked();
 
     void drawCompass();
+    void prepareIndex();
     void drawCourse(double bearing);
     void setControlsEnabled(bool enabled);
     bool connectionUsable();
@@ -82,7 +84,8 @@ private:
     QLabel* m_lblDirection = nullptr;
     QLabel* m_lblTotRadius = nullptr;
     QLabel* m_dPic = nullptr;
-    QListWidget* m_list1 = nullptr;
+    QListView* m_list1 = nullptr;
+    QStringListModel* m_list1Entries = nullptr; ///< List1's entries, kept sorted nearest first
 };
 
 } // namespace vz::gui

@@ -5,6 +5,7 @@
 #include "core/data/Database.h"
 #include "core/data/ZipLookup.h"
 #include "core/geo/Geodesy.h"
+#include "core/geo/ZipIndex.h"
 
 #include <QTest>
 
@@ -30,10 +31,16 @@ private slots:
     void infiniteRadiusFails();
     void widenedEntries();
     void militaryZipHasNoCoordinates();
+    void indexAnswersAsQuery_data();
+    void indexAnswersAsQuery();
+    void indexOnDefaultData();
+    void indexFollowsChanges();
+    void entryDistanceAsPicture();
 
 private:
     TestEnv m_env;
     data::DatabasePtr m_db;
+    data::DatabasePtr m_tricky;
 };
 
 void TestRadiusSearch::initTestCase()
@@ -206,3 +213,127 @@ void TestRadiusSearch::militaryZipHasNoCoordinates()
 
 QTEST_GUILESS_MAIN(TestRadiusSearch)
 #include "tst_radiussearch.moc"
+
+// Rows that an index in memory could easily answer differently from the engine: codes and cities
+// equal but for case (the columns compare without case, so the query keeps one of them), equal
+// coordinates under different codes, integer and text coordinates, Null cities, a row on a box
+// edge.
+static const char* const kTrickyRows = R"(
+CREATE TABLE ZipPro (ZipCode VARCHAR(5) COLLATE NOCASE, MajorCity VARCHAR(28) COLLATE NOCASE,
+  State VARCHAR(2) COLLATE NOCASE, Latitude DOUBLE, Longitude DOUBLE);
+CREATE INDEX ZipPro_ZipCode ON ZipPro(ZipCode);
+CREATE INDEX ZipPro_LatLon ON ZipPro(Latitude, Longitude, ZipCode, MajorCity, State);
+INSERT INTO ZipPro VALUES
+  ('60000', 'Origin', 'KS', 40.0, -100.0),
+  ('6000A', 'Lower', 'KS', 40.05, -100.0), ('6000a', 'LOWER', 'ks', 40.05, -100.0),
+  ('6000a', 'Other', 'KS', 40.05, -100.0),
+  ('60002', 'Twin', 'KS', 40.1, -100.1), ('60001', 'Twin', 'KS', 40.1, -100.1),
+  ('60003', NULL, 'KS', 40.2, -100.0), ('60003', '', 'KS', 40.2, -100.0),
+  ('60004', 'Whole', 'KS', 41, -100),
+  ('60005', 'Text', 'KS', 'north', -100.0), ('60006', 'Nowhere', 'KS', NULL, -100.0),
+  ('60000', 'Second row', 'KS', 45.0, -90.0),
+  ('60007', 'Edge', 'KS', 40.0, -101.305261204153);
+)";
+
+void TestRadiusSearch::indexAnswersAsQuery_data()
+{
+    QTest::addColumn<QString>("zip");
+    QTest::addColumn<double>("radius");
+    for (const char* zip : {"60000", "6000a", "6000A", "60001", "60003", "60004", "60005", "60006", "69999", " 60000"}) {
+        for (double radius : {0.0, 3.5, 7.0, 69.1, 100.0, 2000.0})
+            QTest::addRow("%s %g", zip, radius) << QString::fromLatin1(zip) << radius;
+    }
+}
+
+void TestRadiusSearch::indexAnswersAsQuery()
+{
+    QFETCH(QString, zip);
+    QFETCH(double, radius);
+    if (!m_tricky) {
+        auto made = TestEnv::databaseFromSql(m_env.tempPath() + QStringLiteral("tricky.db"),
+                                             QString::fromUtf8(kTrickyRows));
+        QVERIFY2(made, made ? "" : qPrintable(made.error().description));
+        m_tricky = *made;
+    }
+    const data::DatabasePtr& db = m_tricky;
+    auto index = geo::ZipIndex::of(*db);
+    QVERIFY(index && *index);
+
+    QStringList byIndex{u"stale"_qs};
+    QStringList byQuery{u"stale"_qs};
+    const auto n = geo::RadiusSearch(*db, zip, radius, byIndex);
+    const auto m = geo::RadiusSearchByQuery(*db, zip, radius, byQuery);
+    QCOMPARE(n.has_value(), m.has_value());
+    if (!n) {
+        QCOMPARE(n.error(), m.error());
+        return;
+    }
+    QCOMPARE(*n, *m);
+    QCOMPARE(byIndex, byQuery); // the same entries in the same order
+}
+
+// Every radius the program offers, from a spread of references over the whole country.
+void TestRadiusSearch::indexOnDefaultData()
+{
+    const QString dir = TestEnv::defaultDataDir();
+    QVERIFY2(!dir.isEmpty(), "the default data has not been built");
+    auto db = data::Database::open(dir + QStringLiteral("vellZipMaster.db"), data::Database::Mode::ReadOnly);
+    QVERIFY(db);
+    auto codes = (*db)->query(QStringLiteral("select ZipCode from ZipPro where rowid % 997 = 0"));
+    QVERIFY(codes && codes->RecordCount() > 30);
+    int compared = 0;
+    for (const auto& row : codes->rows()) {
+        for (double radius : {1.0, 15.0, 100.0, 500.0}) {
+            QStringList byIndex;
+            QStringList byQuery;
+            const auto n = geo::RadiusSearch(**db, row[0].toString(), radius, byIndex);
+            const auto m = geo::RadiusSearchByQuery(**db, row[0].toString(), radius, byQuery);
+            QVERIFY(n && m);
+            if (byIndex != byQuery)
+                QFAIL(qPrintable(row[0].toString() + QStringLiteral(" within ") + QString::number(radius)));
+            compared += *n;
+        }
+    }
+    QVERIFY(compared > 10000);
+}
+
+// A change through the same connection or a commit by another one is seen at the next search.
+void TestRadiusSearch::indexFollowsChanges()
+{
+    const QString path = m_env.tempPath() + QStringLiteral("changing.db");
+    auto db = TestEnv::databaseFromSql(path, QString::fromUtf8(kTrickyRows));
+    QVERIFY(db);
+    QStringList results;
+    QCOMPARE(geo::RadiusSearch(**db, u"60000"_qs, 1.0, results).value_or(-1), 1);
+
+    QVERIFY((*db)->exec(QStringLiteral("update ZipPro set Latitude = 40.01 where ZipCode = '60004'")));
+    QCOMPARE(geo::RadiusSearch(**db, u"60000"_qs, 1.0, results).value_or(-1), 2);
+
+    auto other = data::Database::open(path);
+    QVERIFY(other);
+    QVERIFY((*other)->exec(QStringLiteral("delete from ZipPro where ZipCode = '60004'")));
+    QCOMPARE(geo::RadiusSearch(**db, u"60000"_qs, 1.0, results).value_or(-1), 1);
+    // The reference itself moves next to the two 6000A rows.
+    QVERIFY((*other)->exec(QStringLiteral("update ZipPro set Latitude = 40.05 where ZipCode = '60000'")));
+    QCOMPARE(geo::RadiusSearch(**db, u"60000"_qs, 1.0, results).value_or(-1), 3);
+}
+
+// The entry writes its distance without the general picture code where it safely can: it must
+// give the picture's text for every distance, those a hair from half a hundredth above all.
+void TestRadiusSearch::entryDistanceAsPicture()
+{
+    const QString tail = u"89501 Reno"_qs;
+    std::vector<double> distances = {0.0, 0.004999999, 0.005, 1.005, 2.675, 9999.99, 9999.994999, 9999.995, 12000.5};
+    for (int i = 0; i < 200000; ++i)
+        distances.push_back(static_cast<double>(i) * 0.0499997);
+    for (int cents = 0; cents < 100000; cents += 7) {
+        const double half = (cents + 0.5) / 100.0;
+        for (double nudge : {-1e-9, -1e-12, 0.0, 1e-12, 1e-9})
+            distances.push_back(half + nudge);
+    }
+    for (double d : distances) {
+        const QString expected = fmt::picture(d, u"0000.00 ") + tail;
+        if (geo::radiusEntry(d, tail) != expected)
+            QFAIL(qPrintable(QString::number(d, 'g', 17) + u" gives "_qs + geo::radiusEntry(d, tail)));
+    }
+}

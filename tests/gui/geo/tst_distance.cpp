@@ -23,7 +23,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
@@ -73,6 +73,15 @@ private:
     QWidget* openWindow();
     template <typename T> T* child(const char* name) { return m_window->findChild<T*>(QLatin1String(name)); }
     void type(const char* box, const QString& text);
+    /// List1's entries from the top.
+    QStringList listEntries()
+    {
+        QStringList entries;
+        const QAbstractItemModel* model = child<QListView>("List1")->model();
+        for (int i = 0; i < model->rowCount(); ++i)
+            entries.append(model->index(i, 0).data().toString());
+        return entries;
+    }
 
     TestEnv m_env;
     QWidget* m_window = nullptr;
@@ -188,7 +197,7 @@ void TestDistance::compute()
     QCOMPARE(child<QLabel>("lblDirection")->text(), direction);
     QCOMPARE(shownTexts(), message.isEmpty() ? QStringList() : QStringList{message});
     // None of these lists anything, and the window stays usable.
-    QCOMPARE(child<QListWidget>("List1")->count(), 0);
+    QCOMPARE(listEntries().size(), 0);
     QCOMPARE(child<QLabel>("lblTotRadius")->text(), QString());
     QVERIFY(!child<QPushButton>("cmdExport")->isEnabled());
     QVERIFY(child<QPushButton>("cmdCompute")->isEnabled());
@@ -237,12 +246,12 @@ void TestDistance::radiusListAndExport()
     type("txtRadius", "15");
     QTest::mouseClick(child<QPushButton>("cmdCompute"), Qt::LeftButton);
 
-    auto* list = child<QListWidget>("List1");
-    QVERIFY(list->count() > 1);
-    QCOMPARE(list->item(0)->text(), QStringLiteral("0000.00 89501 Reno"));
-    for (int i = 1; i < list->count(); ++i)
-        QVERIFY(list->item(i - 1)->text() <= list->item(i)->text());
-    QCOMPARE(child<QLabel>("lblTotRadius")->text(), QString::number(list->count()) + " found");
+    const QStringList list = listEntries();
+    QVERIFY(list.size() > 1);
+    QCOMPARE(list.first(), QStringLiteral("0000.00 89501 Reno"));
+    for (qsizetype i = 1; i < list.size(); ++i)
+        QVERIFY(list[i - 1] <= list[i]);
+    QCOMPARE(child<QLabel>("lblTotRadius")->text(), QString::number(list.size()) + " found");
     QVERIFY(child<QPushButton>("cmdExport")->isEnabled());
     QCOMPARE(child<QLabel>("lblDistance")->text(), QStringLiteral("0.0 miles"));
 
@@ -261,11 +270,11 @@ void TestDistance::radiusListAndExport()
         QVERIFY(child<QPushButton>("cmdCompute")->isEnabled());
     }
     const QList<QByteArray> csvLines = readAll(csv).split('\n');
-    QCOMPARE(csvLines.size(), 1 + list->count() + 1);
+    QCOMPARE(csvLines.size(), 1 + list.size() + 1);
     QCOMPARE(csvLines.at(1), QByteArray("\"89501\",\"Reno\",\"NV\",\"89501\",\"Reno\",\"NV\",\"0000.00\"\r"));
     const QList<QByteArray> txtLines = readAll(txt).split('\n');
-    QCOMPARE(txtLines.size(), list->count() + 1);
-    for (int i = 0; i < list->count(); ++i)
+    QCOMPARE(txtLines.size(), list.size() + 1);
+    for (qsizetype i = 0; i < list.size(); ++i)
         QCOMPARE(txtLines.at(i).size(), 122);
 
     // An existing file is kept when the user declines to overwrite it.
@@ -283,6 +292,8 @@ void TestDistance::radiusListAndExport()
                                          std::pair{Qt::Key_Pause, Qt::KeyboardModifiers(Qt::ControlModifier)}}) {
         gui::messages().clearShown();
         gui::fileDialog().setNextFileName(txt);
+        // Rows kept in memory would answer at once: the export is made to read the file.
+        QVERIFY(DatabaseLock::touch(gui::ctx().connections.ZipDB->path()));
         DatabaseLock lock(DatabaseLock::workgroupOf(gui::ctx().connections.ZipDB->path()));
         QVERIFY(lock.held());
         QTest::mouseClick(child<QPushButton>("cmdExport"), Qt::LeftButton);
@@ -360,7 +371,7 @@ void TestDistance::optionsApplyDuringExport()
     type("txtSource", "10001");
     type("txtRadius", "100");
     QTest::mouseClick(child<QPushButton>("cmdCompute"), Qt::LeftButton);
-    const int found = child<QListWidget>("List1")->count();
+    const int found = listEntries().size();
     QVERIFY(found > 1000);
 
     const QString oldMaster = gui::ctx().connections.ZipDB->path();
@@ -371,6 +382,7 @@ void TestDistance::optionsApplyDuringExport()
 
     // The export is held before it opens its connection until Apply is done.
     const QString csv = m_env.tempPath() + "apply.csv";
+    QVERIFY(DatabaseLock::touch(oldMaster));
     DatabaseLock lock(DatabaseLock::workgroupOf(oldMaster));
     QVERIFY(lock.held());
     gui::messages().clearShown();
@@ -400,11 +412,11 @@ void TestDistance::optionsApplyDuringExport()
     type("txtSource", "89501");
     type("txtRadius", "15");
     QTest::mouseClick(child<QPushButton>("cmdCompute"), Qt::LeftButton);
-    QVERIFY(child<QListWidget>("List1")->count() > 1);
+    QVERIFY(listEntries().size() > 1);
     gui::fileDialog().setNextFileName(m_env.tempPath() + "after.txt");
     QTest::mouseClick(child<QPushButton>("cmdExport"), Qt::LeftButton);
     QTRY_COMPARE(shownTexts(), QStringList{"Export completed successfully"});
-    QCOMPARE(readAll(m_env.tempPath() + "after.txt").count('\n'), child<QListWidget>("List1")->count());
+    QCOMPARE(readAll(m_env.tempPath() + "after.txt").count('\n'), listEntries().size());
 }
 
 // The program closed while an export runs (the last test: the main window goes): nothing is
@@ -415,9 +427,10 @@ void TestDistance::programEndsDuringExport()
     type("txtSource", "89501");
     type("txtRadius", "15");
     QTest::mouseClick(child<QPushButton>("cmdCompute"), Qt::LeftButton);
-    QVERIFY(child<QListWidget>("List1")->count() > 1);
+    QVERIFY(listEntries().size() > 1);
 
     const QString txt = m_env.tempPath() + "closing.txt";
+    QVERIFY(DatabaseLock::touch(gui::ctx().connections.ZipDB->path()));
     DatabaseLock lock(DatabaseLock::workgroupOf(gui::ctx().connections.ZipDB->path()));
     QVERIFY(lock.held());
     gui::fileDialog().setNextFileName(txt);
