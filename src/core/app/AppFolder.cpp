@@ -1,5 +1,6 @@
 #include "core/app/AppFolder.h"
 
+#include "core/app/AppState.h"
 #include "core/app/SettingsStore.h"
 #include "core/app/vellRegMgr.h"
 
@@ -88,6 +89,15 @@ Status layOutApplicationFolder(const Locations& where, SettingsStore& store)
                      dataFolder + QStringLiteral("vellZipGeography.db"));
     }
     return {};
+}
+
+void useDefaultDatabasePaths(AppState& state, const QString& appFolder)
+{
+    const QString dataFolder = appFolder + QStringLiteral("Data/");
+    state.ZipWorkPath = dataFolder + QStringLiteral("vellZipMaster.db");
+    state.ZipProPath = dataFolder + QStringLiteral("ZipCodeRegister.db");
+    state.ZipDemoPath = dataFolder + QStringLiteral("ZipCodeCensus.db");
+    state.ZipShapePath = dataFolder + QStringLiteral("vellZipGeography.db");
 }
 
 } // namespace vz::app

@@ -8,6 +8,7 @@ class QProcessEnvironment;
 
 namespace vz::app {
 
+struct AppState;
 class SettingsStore;
 
 /// Where the program's files are. Folders end in "/", so that names can be appended as the
@@ -27,5 +28,9 @@ struct Locations
 /// file the user has), the default databases into its Data/, and, when the settings key does
 /// not exist yet, creates it with the four default database paths.
 Status layOutApplicationFolder(const Locations& where, SettingsStore& store);
+
+/// The four database paths of the default data in appFolder's Data/, as the first start
+/// records them: for a start whose settings store cannot be read.
+void useDefaultDatabasePaths(AppState& state, const QString& appFolder);
 
 } // namespace vz::app
