@@ -75,9 +75,11 @@ void SettingsStore::open()
     const QFileInfo file(m_path);
     QDir().mkpath(file.absolutePath());
     const bool exists = file.exists();
-    const bool writable = !s_treatAsReadOnly &&
-                          ::access(QFile::encodeName(exists ? file.absoluteFilePath() : file.absolutePath()).constData(),
-                                   W_OK) == 0;
+    // The journal's files are made beside the store: a folder that may not be written makes the
+    // store read-only too.
+    const auto mayWrite = [](const QString& name) { return ::access(QFile::encodeName(name).constData(), W_OK) == 0; };
+    const bool writable = !s_treatAsReadOnly && mayWrite(file.absolutePath()) &&
+                          (!exists || mayWrite(file.absoluteFilePath()));
     if (!writable) {
         if (!exists) {
             m_openError = Error{-SQLITE_CANTOPEN, QStringLiteral("its folder may not be written")};
