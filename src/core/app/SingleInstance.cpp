@@ -25,6 +25,9 @@ SingleInstance::SingleInstance(const QString& appFolder, QObject* parent)
                 in >> arguments;
                 if (!in.commitTransaction())
                     return;
+                // The answer tells the later start that this program is up and has its line.
+                socket->write("1");
+                socket->flush();
                 emit commandLineReceived(arguments);
             });
         }
@@ -69,7 +72,8 @@ bool SingleInstance::handOver(const QStringList& arguments, int timeoutMs)
         QDataStream out(&bytes, QIODevice::WriteOnly);
         out << arguments;
         socket.write(bytes);
-        if (socket.waitForBytesWritten(timeoutMs)) {
+        // Only a program whose start-up is done reads the line and answers.
+        if (socket.waitForBytesWritten(timeoutMs) && socket.waitForReadyRead(timeoutMs) && socket.read(1) == "1") {
             socket.disconnectFromServer();
             return true;
         }

@@ -26,8 +26,9 @@ public:
     ~SingleInstance() override;
 
     /// Takes the folder or hands arguments to the program that has it, trying for up to
-    /// timeoutMs to reach it.
-    Claim claim(const QStringList& arguments, int timeoutMs = 3000);
+    /// timeoutMs to reach it. A hand-over counts once that program has answered, which it
+    /// does from its event loop, after its own start-up has cleaned up.
+    Claim claim(const QStringList& arguments, int timeoutMs = 10000);
     QString errorText() const { return m_error; }
 
     /// The lock file of a folder (with trailing "/").

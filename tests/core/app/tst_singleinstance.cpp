@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+
 using vz::app::SingleInstance;
 
 // One program per application folder: a second start hands its command line to the first and
@@ -26,8 +29,15 @@ private slots:
         QVERIFY(QFile::exists(SingleInstance::lockFilePath(folder)));
         QSignalSpy received(&first, &SingleInstance::commandLineReceived);
 
-        SingleInstance second(folder);
-        QCOMPARE(second.claim({"/D", "ünïcode"}), SingleInstance::Claim::HandedOver);
+        // The later start runs on its own thread: the first one answers from its event loop.
+        std::atomic<int> claim = -1;
+        std::thread later([&folder, &claim] {
+            SingleInstance second(folder);
+            claim = static_cast<int>(second.claim({"/D", "ünïcode"}));
+        });
+        QTRY_VERIFY(claim != -1);
+        later.join();
+        QCOMPARE(claim.load(), static_cast<int>(SingleInstance::Claim::HandedOver));
         QTRY_COMPARE(received.size(), 1);
         QCOMPARE(received.at(0).at(0).toStringList(), (QStringList{"/D", "ünïcode"}));
 

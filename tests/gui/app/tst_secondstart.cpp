@@ -29,10 +29,10 @@ private slots:
             if (!first.waitForFinished(15000))
                 first.kill();
         });
-        // Running: it holds the folder and has laid it out.
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(vz::app::SingleInstance::lockFilePath(m_env.home())) &&
-                                     QDir(m_env.home() + "Reports").exists(),
-                                 30000);
+        // Running, its start-up done: it answers a hand-over (as this test, a later start).
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(vz::app::SingleInstance::lockFilePath(m_env.home())), 30000);
+        vz::app::SingleInstance probe(m_env.home());
+        QCOMPARE(probe.claim({}, 30000), vz::app::SingleInstance::Claim::HandedOver);
         const QString report = m_env.home() + "Reports/vellOPEN.tmp";
         QFile f(report);
         QVERIFY(f.open(QIODevice::WriteOnly));
