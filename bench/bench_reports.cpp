@@ -176,7 +176,48 @@ void benchStandardReport()
     }
 }
 
+/// A template dense with keywords: the one-pass fill against replacing keyword after keyword
+/// (how the engine filled before), and the fill's growth from 1 to 4 MB (linear: about 4).
+void benchDenseTemplate()
+{
+    const auto denseTemplate = [](int bytes) {
+        const QString unit = "<td>#ZIPCODE#</td><td>#CITYNAME#</td><td>#STATE#</td><td>#NOSUCH#</td>\r\n";
+        QString text;
+        text.reserve(bytes + unit.size());
+        while (text.size() < bytes)
+            text += unit;
+        return text;
+    };
+    const QHash<QString, QString> values{{"ZIPCODE", "89101"}, {"CITYNAME", "Las Vegas"}, {"STATE", "NV"}};
+    const auto fillOnePass = [&values](QString text) {
+        const auto spots = vz::reports::pairKeywordSpots(text);
+        return vz::reports::fillKeywords(text, spots, values).size();
+    };
+    const auto fillOneByOne = [&values](QString text) {
+        vz::reports::pairKeywords(text);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            vz::reports::replaceKeyword(text, it.key(), it.value());
+        return text.size();
+    };
+    const QString oneMb = denseTemplate(1 << 20);
+    const QString fourMb = denseTemplate(4 << 20);
+    auto t = Clock::now();
+    const auto a = fillOneByOne(oneMb);
+    const double oneByOne = msSince(t);
+    t = Clock::now();
+    const auto b = fillOnePass(oneMb);
+    const double onePass = msSince(t);
+    t = Clock::now();
+    fillOnePass(fourMb);
+    const double onePass4 = msSince(t);
+    std::printf("dense template 1 MB: keyword by keyword (before) %.1f ms | one pass %.1f ms | before / now %.1f%s\n",
+                oneByOne, onePass, oneByOne / onePass, a == b ? "" : " OUTPUTS DIFFER");
+    std::printf("dense template 4 MB one pass %.1f ms | 4 MB / 1 MB %.2f (linear: about 4)\n", onePass4,
+                onePass4 / onePass);
+}
+
 } // namespace
 
+VZ_BENCH(reports_dense, benchDenseTemplate)
 VZ_BENCH(reports_template, benchTemplateReport)
 VZ_BENCH(reports_standard, benchStandardReport)

@@ -1,9 +1,11 @@
 #include "core/app/AppFolder.h"
+#include "core/app/SingleInstance.h"
 #include "core/geo/VectorState.h"
 #include "gui/app/AppContext.h"
 #include "gui/app/Startup.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QProcessEnvironment>
 
 int main(int argc, char* argv[])
@@ -16,7 +18,21 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral(VELLZIP_VERSION));
     QApplication::setQuitOnLastWindowClosed(true);
     // The environment is read here once; everything below is handed what it needs.
-    vz::gui::AppContext context(vz::app::Locations::fromEnvironment(QProcessEnvironment::systemEnvironment()));
+    const auto locations = vz::app::Locations::fromEnvironment(QProcessEnvironment::systemEnvironment());
+    // One program per application folder: a second start brings the first one forward.
+    vz::app::SingleInstance instance(locations.appFolder);
+    switch (instance.claim(QApplication::arguments().mid(1))) {
+    case vz::app::SingleInstance::Claim::HandedOver:
+        return 0;
+    case vz::app::SingleInstance::Claim::Failed:
+        QMessageBox::warning(nullptr, QStringLiteral("vellZip Manager"), instance.errorText());
+        return 1;
+    case vz::app::SingleInstance::Claim::First:
+        break;
+    }
+    vz::gui::AppContext context(locations);
+    QObject::connect(&instance, &vz::app::SingleInstance::commandLineReceived, &application,
+                     [&context](const QStringList& arguments) { vz::gui::commandLineFromLaterStart(context, arguments); });
     vz::gui::installTerminationHandler(context);
     if (!vz::gui::Main(context, QApplication::arguments()))
         return 0;

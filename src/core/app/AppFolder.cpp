@@ -1,6 +1,8 @@
 #include "core/app/AppFolder.h"
 
+#include "core/app/AppState.h"
 #include "core/app/SettingsStore.h"
+#include "core/common/FileWriter.h"
 #include "core/app/vellRegMgr.h"
 
 #include <QDir>
@@ -9,6 +11,8 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+
+#include <cerrno>
 
 namespace vz::app {
 namespace {
@@ -34,8 +38,11 @@ Status copyTree(const QString& from, const QString& to)
         // Copy under a temporary name first, so an interrupted start never leaves half a file.
         const QString part = dst + QStringLiteral(".part");
         QFile::remove(part);
-        if (!QFile::copy(src, part) || !QFile::rename(part, dst))
-            return fail(-1, QStringLiteral("Cannot copy %1 to %2").arg(src, dst));
+        QFile source(src);
+        if (!source.copy(part))
+            return fail(-1, QStringLiteral("Cannot copy %1 to %2: %3").arg(src, dst, source.errorString()));
+        if (QFile copied(part); !copied.rename(dst))
+            return fail(-1, QStringLiteral("Cannot copy %1 to %2: %3").arg(src, dst, copied.errorString()));
         QFile(dst).setPermissions(QFile(dst).permissions() | QFileDevice::WriteOwner);
     }
     return {};
@@ -80,7 +87,8 @@ Status layOutApplicationFolder(const Locations& where, SettingsStore& store)
 {
     const QString& appFolder = where.appFolder;
     if (!QDir().mkpath(appFolder))
-        return fail(-1, QStringLiteral("Cannot create the application folder %1").arg(appFolder));
+        return fail(-1, QStringLiteral("Cannot create the application folder %1: %2")
+                            .arg(appFolder, systemErrorText(errno)));
     QDir().mkpath(appFolder + QStringLiteral("Reports"));
     QDir().mkpath(appFolder + QStringLiteral("templates"));
     if (auto ok = copyTree(where.resourceFolder, appFolder); !ok)
@@ -102,6 +110,15 @@ Status layOutApplicationFolder(const Locations& where, SettingsStore& store)
                      dataFolder + QStringLiteral("vellZipGeography.db"));
     }
     return {};
+}
+
+void useDefaultDatabasePaths(AppState& state, const QString& appFolder)
+{
+    const QString dataFolder = appFolder + QStringLiteral("Data/");
+    state.ZipWorkPath = dataFolder + QStringLiteral("vellZipMaster.db");
+    state.ZipProPath = dataFolder + QStringLiteral("ZipCodeRegister.db");
+    state.ZipDemoPath = dataFolder + QStringLiteral("ZipCodeCensus.db");
+    state.ZipShapePath = dataFolder + QStringLiteral("vellZipGeography.db");
 }
 
 } // namespace vz::app

@@ -8,6 +8,7 @@ class QProcessEnvironment;
 
 namespace vz::app {
 
+struct AppState;
 class SettingsStore;
 
 /// Where the program's files are. Folders end in "/", so that names can be appended as the
@@ -32,5 +33,9 @@ Status layOutApplicationFolder(const Locations& where, SettingsStore& store);
 /// Data/ when they are missing there, as in a folder laid out before the notes shipped. The
 /// table browser points at them when a table is empty for want of a source.
 void layOutDataNotes(const Locations& where);
+
+/// The four database paths of the default data in appFolder's Data/, as the first start
+/// records them: for a start whose settings store cannot be read.
+void useDefaultDatabasePaths(AppState& state, const QString& appFolder);
 
 } // namespace vz::app

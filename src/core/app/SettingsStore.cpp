@@ -3,16 +3,27 @@
 #include "core/data/Database.h"
 #include "core/data/Transaction.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
 #include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace vz::app {
 namespace {
 
 // Long enough to outwait another instance's own write, short enough not to hang a window.
 constexpr int kBusyTimeoutMs = 2000;
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+bool s_treatAsReadOnly = false;
 
 const QString kKeyId = QStringLiteral("SELECT Id FROM RegKey WHERE Root = ?1 AND Path = ?2");
 
@@ -27,6 +38,13 @@ Status prepareStore(data::Database& db)
     // WAL with NORMAL sync: a crashed program never loses or half-writes a committed value.
     if (auto ok = db.exec(QStringLiteral("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON")); !ok)
         return ok;
+    // A truncated file may still show its first page; the check reads every page, which for a
+    // store of a few kilobytes costs nothing.
+    auto check = db.query(QStringLiteral("PRAGMA quick_check"));
+    if (!check)
+        return std::unexpected(check.error());
+    if (check->value(0, 0).toString() != u"ok")
+        return fail(-SQLITE_CORRUPT, check->value(0, 0).toString());
     if (db.hasTable(QStringLiteral("RegKey")) && db.hasTable(QStringLiteral("RegValue")))
         return {};
     // NOCASE folds ASCII only, as registry names need.
@@ -39,26 +57,193 @@ Status prepareStore(data::Database& db)
 
 } // namespace
 
-SettingsStore::SettingsStore(const QString& path) : m_path(path)
+SettingsStore::SettingsStore(const QString& path) : m_path(path), m_busyTimeoutMs(kBusyTimeoutMs)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    auto db = data::Database::create(path);
-    if (!db) {
-        failed(db.error());
+    open();
+}
+
+void SettingsStore::setTreatAsReadOnlyForTesting(bool on)
+{
+    s_treatAsReadOnly = on;
+}
+
+void SettingsStore::open()
+{
+    m_db.reset();
+    m_problem = Problem::None;
+    m_openError = {};
+    const QFileInfo file(m_path);
+    QDir().mkpath(file.absolutePath());
+    const bool exists = file.exists();
+    // The journal's files are made beside the store: a folder that may not be written makes the
+    // store read-only too.
+    const auto mayWrite = [](const QString& name) { return ::access(QFile::encodeName(name).constData(), W_OK) == 0; };
+    const bool writable = !s_treatAsReadOnly && mayWrite(file.absolutePath()) &&
+                          (!exists || mayWrite(file.absoluteFilePath()));
+    if (!writable) {
+        if (!exists) {
+            m_openError = Error{-SQLITE_CANTOPEN, QStringLiteral("its folder may not be written")};
+            m_problem = Problem::CannotOpen;
+        } else if (openReadOnly()) {
+            return;
+        }
+        failed(m_openError);
         return;
     }
-    (*db)->setBusyTimeout(kBusyTimeoutMs);
-    if (auto ok = prepareStore(**db); !ok) {
-        failed(ok.error());
+    auto db = data::Database::create(m_path);
+    Status ok = db ? Status{} : Status{std::unexpected(db.error())};
+    if (ok) {
+        (*db)->setBusyTimeout(m_busyTimeoutMs);
+        ok = prepareStore(**db);
+    }
+    if (ok) {
+        m_db = std::move(*db);
         return;
     }
-    m_db = std::move(*db);
+    m_openError = ok.error();
+    switch ((-ok.error().number) & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        m_problem = Problem::Locked;
+        break;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        if (openReadOnly())
+            return;
+        break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        m_problem = Problem::Damaged;
+        break;
+    default:
+        m_problem = Problem::CannotOpen;
+        break;
+    }
+    failed(m_openError);
+}
+
+bool SettingsStore::openReadOnly()
+{
+    // A WAL store in a folder that may not be written has no -shm file to read through: read
+    // it as an immutable file instead.
+    Error first;
+    for (auto mode : {data::Database::Mode::ReadOnly, data::Database::Mode::Immutable}) {
+        auto db = data::Database::open(m_path, mode);
+        if (db) {
+            auto check = (*db)->query(QStringLiteral("PRAGMA quick_check"));
+            if (check && check->value(0, 0).toString() == u"ok") {
+                m_db = std::move(*db);
+                m_problem = Problem::ReadOnly;
+                m_openError = Error{-SQLITE_READONLY, QStringLiteral("attempt to write a readonly database")};
+                return true;
+            }
+            if (!check) {
+                db = std::unexpected(check.error());
+            } else {
+                m_openError = Error{-SQLITE_CORRUPT, check->value(0, 0).toString()};
+                m_problem = Problem::Damaged;
+                return false;
+            }
+        }
+        if (first.description.isEmpty())
+            first = db.error();
+        const int code = (-db.error().number) & 0xff;
+        if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) {
+            m_openError = db.error();
+            m_problem = Problem::Damaged;
+            return false;
+        }
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+            m_openError = db.error();
+            m_problem = Problem::Locked;
+            return false;
+        }
+    }
+    m_openError = first;
+    m_problem = Problem::CannotOpen;
+    return false;
+}
+
+QString SettingsStore::problemText() const
+{
+    const QString store = QDir::toNativeSeparators(m_path);
+    const QString reason = m_openError.description;
+    switch (m_problem) {
+    case Problem::None:
+        return {};
+    case Problem::Locked:
+        return QStringLiteral("The settings store %1 is in use by another program: %2").arg(store, reason) + kCrLf +
+               QStringLiteral("vellZip Manager runs with its default settings, and changes are not saved.");
+    case Problem::ReadOnly:
+        return QStringLiteral("The settings store %1 is read-only.").arg(store) + kCrLf +
+               QStringLiteral("Settings changed in this session are not saved.");
+    case Problem::Damaged:
+        return QStringLiteral("The settings store %1 is damaged: %2").arg(store, reason);
+    case Problem::CannotOpen:
+        return QStringLiteral("The settings store %1 cannot be opened: %2").arg(store, reason) + kCrLf +
+               QStringLiteral("vellZip Manager runs with its default settings, and changes are not saved.");
+    }
+    return {};
+}
+
+Result<QString> SettingsStore::replaceDamaged()
+{
+    m_db.reset();
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = m_path + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = m_path + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
+    if (::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(aside).constData()) != 0)
+        return fail(75, QStringLiteral("Cannot rename %1 to %2: %3")
+                            .arg(m_path, aside, QString::fromLocal8Bit(std::strerror(errno))));
+    // Its journal files belong to the damaged file, not to the new one.
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        const QString part = m_path + QLatin1String(suffix);
+        if (QFileInfo::exists(part))
+            QFile::rename(part, aside + QLatin1String(suffix));
+    }
+    open();
+    if (!m_db)
+        return std::unexpected(m_openError);
+    return aside;
+}
+
+void SettingsStore::limitWaiting(int totalMilliseconds)
+{
+    if (totalMilliseconds < 0) {
+        m_waitLimit.reset();
+        if (m_db)
+            m_db->setBusyTimeout(m_busyTimeoutMs);
+        return;
+    }
+    m_waitLimit = QDeadlineTimer(totalMilliseconds);
+}
+
+QStringList SettingsStore::takeFailedWrites()
+{
+    return std::exchange(m_failedWrites, {});
+}
+
+void SettingsStore::beforeWrite()
+{
+    if (!m_db || !m_waitLimit)
+        return;
+    const qint64 left = m_waitLimit->remainingTime();
+    m_db->setBusyTimeout(static_cast<int>(std::clamp<qint64>(left, 0, m_busyTimeoutMs)));
+}
+
+bool SettingsStore::writeFailed(const QString& what, const Error& error)
+{
+    failed(error);
+    m_failedWrites << what + QStringLiteral(": ") + m_lastError;
+    return false;
 }
 
 SettingsStore::~SettingsStore() = default;
 
 void SettingsStore::setBusyTimeout(int milliseconds)
 {
+    m_busyTimeoutMs = milliseconds;
     if (m_db)
         m_db->setBusyTimeout(milliseconds);
 }
@@ -140,6 +325,7 @@ bool SettingsStore::createKey(qint32 root, const QString& key)
 {
     if (!m_db)
         return false;
+    beforeWrite();
     auto transaction = data::Transaction::begin(*m_db, data::Transaction::Kind::Immediate);
     if (!transaction)
         return failed(transaction.error());
@@ -155,6 +341,7 @@ bool SettingsStore::deleteKey(qint32 root, const QString& key)
 {
     if (!m_db)
         return false;
+    beforeWrite();
     auto rs = m_db->query(QStringLiteral("DELETE FROM RegKey WHERE Root = ?1 AND Path = ?2 RETURNING Id"),
                           {root, normalizeKey(key)});
     if (!rs)
@@ -166,7 +353,7 @@ std::optional<SettingsStore::Value> SettingsStore::value(qint32 root, const QStr
 {
     if (!m_db)
         return std::nullopt;
-    auto rs = m_db->query(QStringLiteral("SELECT v.Type, v.Data FROM RegValue v JOIN RegKey k ON k.Id = v.KeyId "
+    auto rs = m_db->query(QStringLiteral("SELECT v.Type, v.Data, typeof(v.Data) FROM RegValue v JOIN RegKey k ON k.Id = v.KeyId "
                                          "WHERE k.Root = ?1 AND k.Path = ?2 AND v.Name = ?3"),
                           {root, normalizeKey(key), name});
     if (!rs) {
@@ -175,28 +362,38 @@ std::optional<SettingsStore::Value> SettingsStore::value(qint32 root, const QStr
     }
     if (rs->RecordCount() == 0)
         return std::nullopt;
-    return Value{rs->value(0, 0).toInt(), rs->value(0, 1).toByteArray()};
+    // Stored as text: a string of this version. As bytes: a number, or a string an earlier
+    // version wrote in the code page.
+    const QByteArray data = rs->value(0, 1).toByteArray();
+    if (rs->value(0, 2).toString() == u"text")
+        return Value{rs->value(0, 0).toInt(), {}, QString::fromUtf8(data), true};
+    return Value{rs->value(0, 0).toInt(), data, {}, false};
 }
 
 bool SettingsStore::setValue(qint32 root, const QString& key, const QString& name, const Value& value)
 {
+    const QString what = normalizeKey(key) + QLatin1Char('\\') + name;
     if (!m_db)
-        return false;
+        return writeFailed(what, m_openError.description.isEmpty() ? Error{-SQLITE_CANTOPEN, QStringLiteral("not open")}
+                                                                   : m_openError);
+    beforeWrite();
     // Immediate: another program's write lock is met (and waited for) before anything changes.
     auto transaction = data::Transaction::begin(*m_db, data::Transaction::Kind::Immediate);
     if (!transaction)
-        return failed(transaction.error());
+        return writeFailed(what, transaction.error());
     auto id = ensureKey(root, key);
     if (!id)
-        return failed(id.error());
+        return writeFailed(what, id.error());
     auto up = m_db->query(QStringLiteral("INSERT INTO RegValue(KeyId, Name, Type, Data) VALUES(?1, ?2, ?3, ?4) "
                                          "ON CONFLICT(KeyId, Name) DO UPDATE SET Type = excluded.Type, "
                                          "Data = excluded.Data"),
-                          {*id, name, value.type, value.data.isNull() ? QByteArray("") : value.data});
+                          {*id, name, value.type,
+                           value.isText ? QVariant(value.text.isNull() ? QStringLiteral("") : value.text)
+                                        : QVariant(value.data.isNull() ? QByteArray("") : value.data)});
     if (!up)
-        return failed(up.error());
+        return writeFailed(what, up.error());
     if (auto ok = transaction->commit(); !ok)
-        return failed(ok.error());
+        return writeFailed(what, ok.error());
     return true;
 }
 
@@ -204,6 +401,7 @@ bool SettingsStore::deleteValue(qint32 root, const QString& key, const QString& 
 {
     if (!m_db)
         return false;
+    beforeWrite();
     auto id = keyId(root, key);
     if (!id)
         return failed(id.error());

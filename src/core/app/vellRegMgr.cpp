@@ -28,7 +28,8 @@ bool vellRegMgr::SetValue(const QString& valueName, qint32 valueType, const QVar
     SettingsStore::Value stored;
     if (valueType == SettingsStore::RegSz) {
         stored.type = SettingsStore::RegSz;
-        stored.data = cp1252::encode(value.toString());
+        stored.text = value.toString();
+        stored.isText = true;
     } else if (valueType == SettingsStore::RegDword) {
         qint32 number = 0;
         if (typeId == QMetaType::Int || typeId == QMetaType::Short)
@@ -67,7 +68,7 @@ QVariant vellRegMgr::GetValue(const QString& valueName)
         return {};
     }
     if (stored->type == SettingsStore::RegSz)
-        return cp1252::decode(stored->data);
+        return stored->isText ? stored->text : cp1252::decode(stored->data);
     if (stored->type == SettingsStore::RegDword && stored->data.size() == 4)
         return qFromLittleEndian<qint32>(stored->data.constData());
     return {};

@@ -219,14 +219,15 @@ void Database::close()
     m_db = nullptr;
 }
 
-Result<std::shared_ptr<Database>> Database::openFile(const QString& path, int flags)
+Result<std::shared_ptr<Database>> Database::openFile(const QString& path, int flags, bool immutable)
 {
     // An absolute name never reads as a "file:" URI; URIs are on so that links attach without
     // creating a missing file.
     const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QByteArray name = immutable ? "file:" + QFile::encodeName(absolute).toPercentEncoding("/") + "?immutable=1"
+                                      : QFile::encodeName(absolute);
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(absolute).constData(), &db, flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
-                        nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
         Error e = sqliteError(db);
         sqlite3_close_v2(db);
         return std::unexpected(e);
@@ -240,7 +241,8 @@ Result<std::shared_ptr<Database>> Database::open(const QString& path, Mode mode)
 {
     if (path.trimmed().isEmpty() || !QFileInfo(path).isFile())
         return fail(-SQLITE_CANTOPEN, QStringLiteral("Could not find file '%1'.").arg(path));
-    auto db = openFile(path, mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+    auto db = openFile(path, mode == Mode::ReadWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY,
+                       mode == Mode::Immutable);
     if (!db)
         return db;
     // Reading the schema is what tells a database from any other file.

@@ -25,7 +25,9 @@ namespace vz::data {
 class Database
 {
 public:
-    enum class Mode { ReadWrite, ReadOnly };
+    /// Immutable reads a file nobody may change while it is open, without journal or lock
+    /// files: the way to read a WAL database in a folder where its -shm file cannot be made.
+    enum class Mode { ReadWrite, ReadOnly, Immutable };
 
     /// Opens an existing database file; a missing file or one that is no database fails.
     static Result<std::shared_ptr<Database>> open(const QString& path, Mode mode = Mode::ReadWrite);
@@ -109,7 +111,7 @@ private:
     };
 
     explicit Database(sqlite3* db, QString path);
-    static Result<std::shared_ptr<Database>> openFile(const QString& path, int flags);
+    static Result<std::shared_ptr<Database>> openFile(const QString& path, int flags, bool immutable = false);
 
     /// Local names (lower case) of the attached links a statement text may read.
     QStringList linksNamedIn(QStringView text) const;

@@ -5,10 +5,9 @@
 #include "core/geo/ZipIndex.h"
 #include "core/common/Cp1252.h"
 #include "core/common/MessageSink.h"
+#include "core/common/FileWriter.h"
 #include "core/data/DatabaseSource.h"
 #include "core/data/Transaction.h"
-
-#include <QSaveFile>
 
 #include <optional>
 
@@ -27,41 +26,6 @@ QString quoted(const QString& text)
     // Embedded double quotes stay as they are: readers of these files expect the plain form.
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
-
-// Lines go out in blocks, each written whole or failed with its reason. The file's own buffer
-// would report a disk that fills part-way through a block as "Unknown error".
-class BlockWriter
-{
-public:
-    explicit BlockWriter(QSaveFile& file) : m_file(file) { m_block.reserve(kBlockSize + 512); }
-
-    bool add(const QByteArray& bytes)
-    {
-        m_block += bytes;
-        return m_block.size() < kBlockSize || flush();
-    }
-
-    bool flush()
-    {
-        const char* at = m_block.constData();
-        qint64 left = m_block.size();
-        while (left > 0) {
-            // After a short write the next one fails at once and says why.
-            const qint64 written = m_file.write(at, left);
-            if (written <= 0)
-                return false;
-            at += written;
-            left -= written;
-        }
-        m_block.clear();
-        return true;
-    }
-
-private:
-    static constexpr qsizetype kBlockSize = 64 * 1024;
-    QSaveFile& m_file;
-    QByteArray m_block;
-};
 
 } // namespace
 
@@ -128,9 +92,9 @@ ExportOutcome RadiusExport::write(const QString& fileName, const JobControl& con
         return out;
     }
 
-    QSaveFile file(fileName);
+    FileWriter file(fileName);
     const auto failed = [&](ExportOutcome::Kind kind, Error error) {
-        file.cancelWriting();
+        file.cancel();
         control.progress(QString());
         // Nothing is put in place.
         out.linesWritten = 0;
@@ -138,14 +102,15 @@ ExportOutcome RadiusExport::write(const QString& fileName, const JobControl& con
         out.error = std::move(error);
         return out;
     };
-    const auto fileError = [&] { return failed(ExportOutcome::FileError, Error{75, file.errorString()}); };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fileError();
-    BlockWriter lines(file);
+    const auto fileError = [&](const Status& status) { return failed(ExportOutcome::FileError, status.error()); };
+    if (auto ok = file.open(); !ok)
+        return fileError(ok);
 
     const bool fixed = isFixedWidth(fileName);
-    if (!fixed && !lines.add(cp1252::encode(csvHeader() + kLineEnd)))
-        return fileError();
+    if (!fixed) {
+        if (auto ok = file.write(cp1252::encode(csvHeader() + kLineEnd)); !ok)
+            return fileError(ok);
+    }
 
     // One read transaction for every lookup, instead of one per lookup; it ends with this call.
     std::optional<data::Transaction> reading;
@@ -169,8 +134,8 @@ ExportOutcome RadiusExport::write(const QString& fileName, const JobControl& con
             return failed(ExportOutcome::DatabaseError, found.error());
         const QString line = fixed ? fixedLine(m_source, dest, entryDistance(entry))
                                    : csvLine(m_source, dest, entryDistance(entry));
-        if (!lines.add(cp1252::encode(line + kLineEnd)))
-            return fileError();
+        if (auto ok = file.write(cp1252::encode(line + kLineEnd)); !ok)
+            return fileError(ok);
         ++out.linesWritten;
 
         if (control.cancelled()) {
@@ -180,8 +145,8 @@ ExportOutcome RadiusExport::write(const QString& fileName, const JobControl& con
     }
 
     // A cancelled export keeps the lines written so far.
-    if (!lines.flush() || !file.commit())
-        return fileError();
+    if (auto ok = file.commit(); !ok)
+        return fileError(ok);
     control.progress(QString());
     return out;
 }

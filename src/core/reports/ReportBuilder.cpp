@@ -572,7 +572,14 @@ ReportBuildOutcome buildStandardReport(const ReportDefinition& def, const QStrin
     sets.clear();
     if (control.cancelled())
         return notBuilt(ReportBuildOutcome::Cancelled);
-    out.document = paginate(def, *rows, linesPerPage(def.landscape), date);
+    // Each page holds at least one body line, so this bounds the pages before any is made.
+    const int lines = linesPerPage(def.landscape);
+    const qint64 roughPages = static_cast<qint64>(rows->size()) / std::max(lines - 8, 1);
+    if (roughPages > limits::kPages)
+        return notBuilt(ReportBuildOutcome::BuildFailed,
+                        QStringLiteral("The report ") + reportName + QStringLiteral(" cannot be produced.") + kCrLf +
+                            QStringLiteral("It would have more than %1 pages.").arg(limits::kPages));
+    out.document = paginate(def, *rows, lines, date);
     return out;
 }
 

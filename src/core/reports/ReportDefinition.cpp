@@ -52,6 +52,9 @@ Result<ReportDefinition> parseReportDefinition(const QString& text)
     auto badField = [&](int line, const QString& what) {
         return error(line, QStringLiteral("\"%1\" is not written Table.Column").arg(what));
     };
+    auto tooMany = [&](int line, const QString& what, int limit) {
+        return error(line, QStringLiteral("a report may have at most %1 %2").arg(limit).arg(what));
+    };
 
     for (int n = 0; n < lines.size(); ++n) {
         const int lineNo = n + 1;
@@ -66,12 +69,17 @@ Result<ReportDefinition> parseReportDefinition(const QString& text)
             return error(lineNo, QStringLiteral("expected \"Entry: value\""));
         const QString key = fmt::trimBlanks(trimmed.left(colon)).toLower();
         const QString value = fmt::trimBlanks(trimmed.mid(colon + 1));
+        // Lists (columns, sorts, decodes) are bounded by their own counts; single texts here.
+        if (value.size() > limits::kTextLength && key != u"sort" && key != u"decode")
+            return error(lineNo, QStringLiteral("an entry may be at most %1 characters long").arg(limits::kTextLength));
 
         if (key == u"title") {
             def.title = value;
         } else if (key == u"table") {
             if (value.isEmpty())
                 return error(lineNo, QStringLiteral("a table needs a name"));
+            if (def.tables.size() >= limits::kTables)
+                return tooMany(lineNo, QStringLiteral("tables"), limits::kTables);
             def.tables << value;
         } else if (key == u"link") {
             const QStringList sides = value.split(QLatin1Char('='));
@@ -79,6 +87,8 @@ Result<ReportDefinition> parseReportDefinition(const QString& text)
             const auto source = sides.size() == 2 ? parseField(sides[1]) : std::nullopt;
             if (!lookup || !source)
                 return error(lineNo, QStringLiteral("a link is written Lookup.Key = Table.Column"));
+            if (def.links.size() >= std::size_t{limits::kLinks})
+                return tooMany(lineNo, QStringLiteral("links"), limits::kLinks);
             def.links.push_back({*lookup, *source});
         } else if (key == u"column") {
             const QStringList parts = splitBar(value);
@@ -98,8 +108,14 @@ Result<ReportDefinition> parseReportDefinition(const QString& text)
                     return error(lineNo, QStringLiteral("the alignment must be left or right"));
                 column.alignRight = align == u"right";
             }
-            if (parts.size() > 4)
+            if (parts.size() > 4) {
                 column.picture = parts[4];
+                if (column.picture.size() > limits::kPictureLength)
+                    return error(lineNo, QStringLiteral("a number picture may be at most %1 characters long")
+                                             .arg(limits::kPictureLength));
+            }
+            if (def.columns.size() >= std::size_t{limits::kColumns})
+                return tooMany(lineNo, QStringLiteral("columns"), limits::kColumns);
             def.columns.push_back(column);
         } else if (key == u"sort") {
             for (const QString& item : value.split(QLatin1Char(','))) {
@@ -113,6 +129,8 @@ Result<ReportDefinition> parseReportDefinition(const QString& text)
                 const auto field = words.size() == 1 ? parseField(words[0]) : std::nullopt;
                 if (!field)
                     return badField(lineNo, item.trimmed());
+                if (def.sort.size() >= std::size_t{limits::kSortKeys})
+                    return tooMany(lineNo, QStringLiteral("sort keys"), limits::kSortKeys);
                 def.sort.push_back({*field, descending});
             }
         } else if (key == u"group") {
@@ -128,6 +146,8 @@ Result<ReportDefinition> parseReportDefinition(const QString& text)
                 const auto field = parseField(item);
                 if (!field)
                     return badField(lineNo, item.trimmed());
+                if (def.decoded.size() >= std::size_t{limits::kDecoded})
+                    return tooMany(lineNo, QStringLiteral("decoded fields"), limits::kDecoded);
                 def.decoded.push_back(*field);
             }
         } else if (key == u"distinct") {
@@ -182,6 +202,9 @@ Result<ReportDefinition> loadReportDefinition(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(53, QStringLiteral("File not found: %1").arg(path));
+    if (file.size() > limits::kFileBytes)
+        return fail(kSyntaxError, QStringLiteral("A report definition may be at most %1 bytes long.")
+                                      .arg(limits::kFileBytes));
     return parseReportDefinition(cp1252::decode(file.readAll()));
 }
 

@@ -68,7 +68,23 @@ struct ReportDefinition
     QString drivingTable() const;
 };
 
-/// Parses a definition. Errors name the line: "Line 4: unknown entry "Colour"".
+/// What a definition may ask for. A definition is a file a user may be sent: each bound keeps
+/// what building the report costs within reason (cells, sort values and picture texts are
+/// made per row of a table of tens of thousands of rows).
+namespace limits {
+inline constexpr int kTables = 16;
+inline constexpr int kLinks = 16;
+inline constexpr int kColumns = 100;
+inline constexpr int kSortKeys = 16;
+inline constexpr int kDecoded = 100;
+inline constexpr int kPictureLength = 64;
+inline constexpr int kTextLength = 1000; ///< title, heading, header and footer texts
+inline constexpr int kPages = 10000;     ///< pages of a built report
+inline constexpr qint64 kFileBytes = 1024 * 1024;
+} // namespace limits
+
+/// Parses a definition. Errors name the line: "Line 4: unknown entry "Colour"", and a bound
+/// of limits a line goes beyond: "Line 9: a report may have at most 100 columns".
 Result<ReportDefinition> parseReportDefinition(const QString& text);
 
 /// Reads and parses a definition file (8-bit text).

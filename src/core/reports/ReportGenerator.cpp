@@ -2,14 +2,18 @@
 
 #include "core/app/Settings.h"
 #include "core/common/Cp1252.h"
+#include "core/common/FileWriter.h"
 #include "core/common/Formats.h"
+#include "core/common/Job.h"
 #include "core/common/MessageSink.h"
 #include "core/data/ColumnCatalog.h"
 #include "core/data/Database.h"
 #include "core/data/RecordSet.h"
 #include "core/data/ZipLookup.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryFile>
 
 namespace vz::reports {
 
@@ -80,21 +84,79 @@ const QStringList& ReservedKeywords()
     return words;
 }
 
-QStringList pairKeywords(QString& text)
+KeywordSpots pairKeywordSpots(QString& text)
 {
-    QStringList keywords;
+    KeywordSpots spots;
     qsizetype open = text.indexOf(QLatin1Char('#'));
     while (open >= 0) {
         const qsizetype close = text.indexOf(QLatin1Char('#'), open + 1);
         const qsizetype end = close < 0 ? text.size() : close;
+        // Same length: upper case within the code page never changes the size.
         const QString upper = cp1252::upper(QStringView(text).mid(open + 1, end - open - 1));
         text.replace(open + 1, upper.size(), upper);
         if (close < 0)
             break;
-        keywords << upper;
+        spots.emplace_back(open, close);
         open = text.indexOf(QLatin1Char('#'), close + 1);
     }
+    return spots;
+}
+
+QStringList pairKeywords(QString& text)
+{
+    QStringList keywords;
+    for (const auto& [open, close] : pairKeywordSpots(text))
+        keywords << text.mid(open + 1, close - open - 1);
     return keywords;
+}
+
+QString fillKeywords(const QString& text, const KeywordSpots& spots, const QHash<QString, QString>& values,
+                     const JobControl* control)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    qsizetype at = 0;
+    std::size_t n = 0;
+    for (const auto& [open, close] : spots) {
+        if (control && ++n % 4096 == 0 && control->cancelled())
+            return {};
+        const auto value = values.constFind(text.mid(open + 1, close - open - 1));
+        if (value == values.cend())
+            continue;
+        out += QStringView(text).mid(at, open - at);
+        out += *value;
+        at = close + 1;
+    }
+    out += QStringView(text).mid(at);
+    return out;
+}
+
+QString htmlEscaped(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case u'&':
+            out += QStringLiteral("&amp;");
+            break;
+        case u'<':
+            out += QStringLiteral("&lt;");
+            break;
+        case u'>':
+            out += QStringLiteral("&gt;");
+            break;
+        case u'"':
+            out += QStringLiteral("&quot;");
+            break;
+        case u'\'':
+            out += QStringLiteral("&#39;");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
 }
 
 QString buildReportQuery(const JoinFlags& flags)
@@ -161,16 +223,18 @@ QString readTemplate(const QString& path)
     return text;
 }
 
-ReportOutcome fillReportText(QString text, const ReportRequest& request, data::Database* db,
-                             const data::ColumnCatalog& catalog, MessageSink& messages)
+std::optional<ReportPlan> planReport(QString text, const ReportRequest& request, const data::ColumnCatalog& catalog,
+                                     MessageSink& messages, ReportOutcome& out)
 {
-    ReportOutcome out;
+    out = ReportOutcome{};
     if (text.isEmpty())
-        return out;
+        return std::nullopt;
 
+    ReportPlan plan;
     JoinFlags flags{};
-    const QStringList keywords = pairKeywords(text);
-    for (const QString& keyword : keywords) {
+    plan.spots = pairKeywordSpots(text);
+    for (const auto& [open, close] : plan.spots) {
+        const QString keyword = text.mid(open + 1, close - open - 1);
         if (ReservedKeywords().contains(keyword))
             continue;
         const data::ColumnInfo& column = catalog.FindColumn(keyword);
@@ -180,81 +244,161 @@ ReportOutcome fillReportText(QString text, const ReportRequest& request, data::D
         }
         if (messages.showMessage(invalidKeywordText(keyword), 5) == msganswer::Cancel) {
             out.kind = ReportOutcome::Cancelled;
-            return out;
+            return std::nullopt;
         }
     }
+    plan.text = std::move(text);
+    plan.query = buildReportQuery(flags) + QStringLiteral(" Where ZipPro.ZipCode = ") + data::SqlQuote(request.zip);
+    out.query = plan.query;
+    return plan;
+}
 
-    if (request.onBusy)
-        request.onBusy();
+namespace {
 
-    replaceKeyword(text, QStringLiteral("DATE"), fmt::shortDate(request.today));
-    replaceKeyword(text, QStringLiteral("IMGPATH"), request.appFolder + QStringLiteral("Reports/images"));
+/// A new empty "vell*.tmp" file in folder, or the system's reason why none can be made.
+Result<QString> newReportFile(const QString& folder)
+{
+    QTemporaryFile file(folder + QStringLiteral("vellXXXXXX.tmp"));
+    file.setAutoRemove(false);
+    if (!file.open())
+        return fail(75, QStringLiteral("Path/File access error ") + QDir::toNativeSeparators(folder) + kCrLf +
+                            file.errorString());
+    return file.fileName();
+}
 
-    out.query = buildReportQuery(flags) + QStringLiteral(" Where ZipPro.ZipCode = ") + data::SqlQuote(request.zip);
+Status writeReportFile(const QString& path, const QString& text)
+{
+    FileWriter file(path, FileWriter::Append);
+    Status ok = file.open();
+    if (ok)
+        ok = file.write(cp1252::encode(text));
+    if (ok)
+        ok = file.commit();
+    if (!ok)
+        return fail(75, QStringLiteral("Path/File access error ") + QDir::toNativeSeparators(path) + kCrLf +
+                            ok.error().description);
+    return {};
+}
+
+} // namespace
+
+ReportOutcome produceReport(const ReportPlan& plan, const ReportRequest& request, data::Database* db,
+                            const JobControl& control, bool writeFile)
+{
+    ReportOutcome out;
+    out.query = plan.query;
     if (!db) {
         out.kind = ReportOutcome::DatabaseError;
         out.error = connectionUnusableError();
-        messages.showMessage(databaseErrorText(out.error), 2);
         return out;
     }
     auto records = db->query(out.query);
     if (!records) {
         out.kind = ReportOutcome::DatabaseError;
         out.error = records.error();
-        messages.showMessage(databaseErrorText(out.error), 2);
         return out;
     }
     if (records->RecordCount() == 0) {
         out.kind = ReportOutcome::NoRecord;
+        return out;
+    }
+
+    // The fixed keywords first, then the fields in field order: the first of a name fills it.
+    // Values are HTML text: what a record holds can never become markup or script.
+    QHash<QString, QString> values;
+    values.insert(QStringLiteral("DATE"), htmlEscaped(fmt::shortDate(request.today)));
+    values.insert(QStringLiteral("IMGPATH"), htmlEscaped(request.appFolder + QStringLiteral("Reports/images")));
+    records->MoveFirst();
+    for (int i = 0; i < records->fieldCount(); ++i) {
+        QString name = cp1252::upper(records->field(i).name);
+        if (const qsizetype dot = name.indexOf(QLatin1Char('.')); dot >= 0)
+            name = name.mid(dot + 1);
+        if (values.contains(name))
+            continue;
+        const QVariant value = records->value(i);
+        const QString shown = fieldDisplayText(name, value);
+        // The null mark is markup of its own.
+        values.insert(name, isNull(value) && shown == u"&nbsp" ? shown : htmlEscaped(shown));
+    }
+    QString text = fillKeywords(plan.text, plan.spots, values, &control);
+    if (control.cancelled()) {
+        out.kind = ReportOutcome::Cancelled;
+        return out;
+    }
+    out.text = std::move(text) + kCrLf;
+    out.kind = ReportOutcome::Written;
+    if (!writeFile)
+        return out;
+
+    auto path = newReportFile(request.appFolder + QStringLiteral("Reports/"));
+    if (path) {
+        if (auto ok = writeReportFile(*path, out.text); !ok) {
+            QFile::remove(*path);
+            path = std::unexpected(ok.error());
+        }
+    }
+    if (!path) {
+        out.kind = ReportOutcome::WriteError;
+        out.error = path.error();
+        return out;
+    }
+    out.filePath = *path;
+    return out;
+}
+
+void tellUser(const ReportOutcome& outcome, const ReportRequest& request, MessageSink& messages)
+{
+    switch (outcome.kind) {
+    case ReportOutcome::DatabaseError:
+        messages.showMessage(databaseErrorText(outcome.error), 2);
+        break;
+    case ReportOutcome::NoRecord:
         if (!fmt::trimBlanks(request.zip).isEmpty())
             messages.showMessage(QStringLiteral("There was no information on file for Zip code ") + request.zip +
                                      QStringLiteral(".") + kCrLf + QStringLiteral("Please try another Zip code."),
                                  2);
         else
             messages.showMessage(QStringLiteral("Please enter a Zip code before producing a report!"), 2);
-        return out;
+        break;
+    case ReportOutcome::WriteError:
+        messages.showMessage(
+            QStringLiteral("Error ") + QString::number(outcome.error.number) + kCrLf + outcome.error.description, 2);
+        break;
+    default:
+        break;
     }
+}
 
-    records->MoveFirst();
-    for (int i = 0; i < records->fieldCount(); ++i) {
-        QString name = cp1252::upper(records->field(i).name);
-        if (const qsizetype dot = name.indexOf(QLatin1Char('.')); dot >= 0)
-            name = name.mid(dot + 1);
-        if (!text.contains(QLatin1Char('#') + name + QLatin1Char('#')))
-            continue;
-        replaceKeyword(text, name, fieldDisplayText(name, records->value(i)));
-    }
-    out.kind = ReportOutcome::Written;
-    out.text = text + kCrLf;
+namespace {
+
+ReportOutcome runReport(const QString& text, const ReportRequest& request, data::Database* db,
+                        const data::ColumnCatalog& catalog, MessageSink& messages, bool writeFile)
+{
+    ReportOutcome out;
+    const auto plan = planReport(text, request, catalog, messages, out);
+    if (!plan)
+        return out;
+    if (request.onBusy)
+        request.onBusy();
+    const JobControl control;
+    out = produceReport(*plan, request, db, control, writeFile);
+    tellUser(out, request, messages);
     return out;
+}
+
+} // namespace
+
+ReportOutcome fillReportText(QString text, const ReportRequest& request, data::Database* db,
+                             const data::ColumnCatalog& catalog, MessageSink& messages)
+{
+    return runReport(text, request, db, catalog, messages, false);
 }
 
 ReportOutcome GenerateReport(const ReportRequest& request, data::Database* db, const data::ColumnCatalog& catalog,
                              MessageSink& messages)
 {
     const QString text = readTemplate(request.appFolder + QStringLiteral("templates/") + request.templateName);
-    ReportOutcome out = fillReportText(text, request, db, catalog, messages);
-    if (out.kind != ReportOutcome::Written)
-        return out;
-
-    out.filePath = app::makeTempFileIn(request.appFolder + QStringLiteral("Reports/"));
-    QFile file(out.filePath);
-    const QByteArray bytes = cp1252::encode(out.text);
-    if (out.filePath.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(bytes) != bytes.size() || !file.flush()) {
-        out.kind = ReportOutcome::WriteError;
-        out.error = Error{75, QStringLiteral("Path/File access error") +
-                                  (out.filePath.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(out.filePath))};
-        file.close();
-        if (!out.filePath.isEmpty())
-            QFile::remove(out.filePath);
-        out.filePath.clear();
-        messages.showMessage(
-            QStringLiteral("Error ") + QString::number(out.error.number) + kCrLf + out.error.description, 2);
-        return out;
-    }
-    file.close();
-    return out;
+    return runReport(text, request, db, catalog, messages, true);
 }
 
 } // namespace vz::reports

@@ -38,6 +38,8 @@ struct AppContext
     /// closed meanwhile leaves it empty instead of dangling.
     QPointer<QObject> ZipLookupTarget;
     bool errorLog = false; ///< started with /D
+    /// False once the desktop session asks the program to end: nobody is there to answer a box.
+    bool interactive = true;
 
     app::SettingsStore& settings() { return store; }
 };

@@ -3,6 +3,7 @@
 #include "gui/app/AppContext.h"
 #include "gui/app/AppRoutines.h"
 #include "gui/app/MessageService.h"
+#include "gui/app/SettingsHealth.h"
 #include "gui/app/frmLogin.h"
 #include "gui/app/frmMain.h"
 #include "gui/app/frmSplash.h"
@@ -39,6 +40,7 @@ bool Main(AppContext& c, const QStringList& arguments)
 {
     c.errorLog = arguments.mid(1).contains(QStringLiteral("/D"), Qt::CaseInsensitive);
     app::SettingsStore& store = c.store;
+    checkSettingsStore(c);
 
     // First start lays out the application folder and the settings key (the installer's part).
     if (!QDir(c.appFolder).exists() || !app::vellRegMgr(store).keyExists()) {
@@ -70,6 +72,9 @@ bool Main(AppContext& c, const QStringList& arguments)
     c.mainWindow = main;
 
     data::LoadDatabasePaths(c.state, store);
+    // Without a readable store the default data still opens, rather than nothing at all.
+    if (!store.isOpen())
+        app::useDefaultDatabasePaths(c.state, c.appFolder);
     data::OpenDatabases(c.state, c.connections, c.messages);
     c.windows.run(c, QStringLiteral("LoadPrinterSettings"));
     c.recent.LoadRecentZips(c.state, store);
@@ -83,6 +88,18 @@ bool Main(AppContext& c, const QStringList& arguments)
     return true;
 }
 
+void commandLineFromLaterStart(AppContext& c, const QStringList& arguments)
+{
+    if (arguments.contains(QStringLiteral("/D"), Qt::CaseInsensitive))
+        c.errorLog = true;
+    if (frmMain* m = c.mainWindow) {
+        if (m->isMinimized())
+            m->showNormal();
+        m->raise();
+        m->activateWindow();
+    }
+}
+
 void installTerminationHandler(AppContext& context)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFds) != 0)
@@ -90,6 +107,7 @@ void installTerminationHandler(AppContext& context)
     auto* notifier = new QSocketNotifier(g_signalFds[1], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [notifier, &context] {
         notifier->setEnabled(false);
+        context.interactive = false;
         char c = 0;
         [[maybe_unused]] const auto n = ::read(g_signalFds[1], &c, 1);
         // Modal windows end first, so nothing is deleted under a running dialog; closing the main

@@ -5,6 +5,7 @@
 #include "gui/app/ChildCommands.h"
 #include "gui/app/FileDialogService.h"
 #include "gui/app/MessageService.h"
+#include "gui/app/SettingsHealth.h"
 #include "gui/app/WindowPosition.h"
 #include "gui/app/WindowRegistry.h"
 #include "gui/app/frmAbout.h"
@@ -559,9 +560,7 @@ void frmMain::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (!isMinimized())
-        SaveWindowPosition(m_ctx, this);
-    m_ctx.recent.SaveRecentZips(m_ctx.state, m_ctx.store);
+    saveAtShutdown(m_ctx, this);
     if (m_ctx.connections.ZipDB)
         m_ctx.connections.ZipDB->close();
     m_unloaded = true;

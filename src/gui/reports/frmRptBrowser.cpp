@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace vz::gui {
@@ -70,6 +71,10 @@ frmRptBrowser::frmRptBrowser(AppContext& context, QWidget* parent) : QWidget(par
 
     m_view = new QWebEngineView(this);
     m_view->setObjectName(QStringLiteral("brwWebBrowser"));
+    // A report shows what the database holds: its page may read neither other local files nor
+    // remote addresses. Its own markup, pictures and scripts work as before.
+    m_view->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    m_view->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     connect(m_view, &QWebEngineView::loadStarted, this, [this] { m_loading = true; });
     connect(m_view, &QWebEngineView::loadFinished, this, [this] { m_loading = false; });
 

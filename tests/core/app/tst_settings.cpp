@@ -10,6 +10,8 @@
 #include "core/data/Database.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTest>
@@ -47,6 +49,24 @@ private:
     static inline const char* s_sql = nullptr;
 };
 
+/// While it lives, every connection the process opens refuses to commit a write: COMMIT turns
+/// into ROLLBACK and fails, as on a disk that fills at the last moment.
+class CommitRefused
+{
+public:
+    CommitRefused() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(&entry)); }
+    ~CommitRefused() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&entry)); }
+    CommitRefused(const CommitRefused&) = delete;
+    CommitRefused& operator=(const CommitRefused&) = delete;
+
+private:
+    static int entry(sqlite3* db, const char**, const sqlite3_api_routines*)
+    {
+        sqlite3_commit_hook(db, [](void*) { return 1; }, nullptr);
+        return SQLITE_OK;
+    }
+};
+
 /// Another program's connection to the store holding its write lock.
 class WriteLock
 {
@@ -64,6 +84,15 @@ public:
     WriteLock(const WriteLock&) = delete;
     WriteLock& operator=(const WriteLock&) = delete;
     bool held() const { return m_held; }
+    /// Takes the file for itself, so that no other connection even reads it.
+    bool exclusive()
+    {
+        release();
+        m_held = sqlite3_exec(m_db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
+                                    "CREATE TABLE IF NOT EXISTS Held(x); COMMIT; BEGIN EXCLUSIVE;",
+                              nullptr, nullptr, nullptr) == SQLITE_OK;
+        return m_held;
+    }
     void release()
     {
         if (std::exchange(m_held, false))
@@ -147,6 +176,203 @@ private slots:
         reg.setValueName("PROXY");
         QVERIFY(reg.DeleteValue());
         QVERIFY(!reg.GetValue("Proxy").isValid());
+    }
+
+    // Texts outside the code page survive the store and a new start; so does every byte of a
+    // scrambled text.
+    void unicodeTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Japanese path") << QStringLiteral("/srv/データ/home/Data/vellZipMaster.db");
+        QTest::newRow("Cyrillic path") << QStringLiteral("/home/Пользователь/данные/ZipCodeRegister.db");
+        QTest::newRow("beyond the basic plane") << QStringLiteral("/tmp/\U0001F600/a.db");
+        QTest::newRow("code page text") << QStringLiteral("C:/Caf\u00e9/\u20ac.db");
+        QByteArray all;
+        for (int b = 0; b < 256; ++b)
+            all.append(static_cast<char>(b));
+        QTest::newRow("every byte scrambled") << ScrambleText(vz::cp1252::decode(all));
+    }
+    void unicodeTexts()
+    {
+        QFETCH(QString, text);
+        QVERIFY(vellRegMgr(*m_store).SetValue("ZipWork", SettingsStore::RegSz, text));
+        m_store = std::make_unique<SettingsStore>(m_env.settingsPath());
+        QCOMPARE(vellRegMgr(*m_store).GetText("zipwork"), text);
+    }
+
+    // Strings an earlier version stored as code page bytes still read.
+    void earlierStoreStillReads()
+    {
+        QVERIFY(vellRegMgr(*m_store).SetValue("Proxy", SettingsStore::RegSz, QStringLiteral("x")));
+        QVERIFY(vellRegMgr(*m_store).SetValue("Report1", SettingsStore::RegSz, QStringLiteral("x")));
+        m_store.reset();
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(m_env.settingsPath()).constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db,
+                              "UPDATE RegValue SET Data = X'436166E9208081FF' WHERE Name = 'Proxy';"
+                              "UPDATE RegValue SET Data = X'B0EA' WHERE Name = 'Report1';",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(db);
+        m_store = std::make_unique<SettingsStore>(m_env.settingsPath());
+        vellRegMgr reg(*m_store);
+        QCOMPARE(reg.GetText("Proxy"), vz::cp1252::decode(QByteArray("Caf\xe9 \x80\x81\xff")));
+        QCOMPARE(UnscrambleText(reg.GetText("Report1")), QStringLiteral("Ax"));
+    }
+
+    // A store that cannot be used says so by name, once, with what is wrong; nothing else.
+    void storeProblems_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("problem");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("reads");
+        const QString store = m_env.settingsPath();
+        QTest::newRow("garbage") << "garbage" << int(SettingsStore::Problem::Damaged)
+                                 << "The settings store " + store + " is damaged: file is not a database" << false;
+        QTest::newRow("truncated") << "truncated" << int(SettingsStore::Problem::Damaged)
+                                   << "The settings store " + store + " is damaged: " << false;
+        QTest::newRow("locked exclusively")
+            << "locked" << int(SettingsStore::Problem::Locked)
+            << "The settings store " + store + " is in use by another program: database is locked\r\n"
+                                               "vellZip Manager runs with its default settings" << false;
+        QTest::newRow("read-only file") << "read-only" << int(SettingsStore::Problem::ReadOnly)
+                                        << "The settings store " + store + " is read-only.\r\n" << true;
+        QTest::newRow("read-only folder, no -shm") << "read-only folder" << int(SettingsStore::Problem::ReadOnly)
+                                                   << "The settings store " + store + " is read-only.\r\n" << true;
+    }
+    void storeProblems()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, problem);
+        QFETCH(QString, text);
+        QFETCH(bool, reads);
+        if (how == u"read-only folder" && geteuid() == 0)
+            QSKIP("root writes into any folder; the read-only file row covers the read-only open");
+        {
+            vellRegMgr reg(*m_store);
+            QVERIFY(reg.SetValue("Proxy", SettingsStore::RegSz, QStringLiteral("old.local")));
+            // Enough values for a store of several pages, so that cutting it loses some.
+            for (int i = 0; i < 200; ++i)
+                reg.SetValue(QStringLiteral("v%1").arg(i), SettingsStore::RegSz, QString(100, QLatin1Char('x')));
+        }
+        m_store.reset(); // the last connection folds the WAL into the file
+        const QString path = m_env.settingsPath();
+        const QString folder = QFileInfo(path).absolutePath();
+        WriteLock* lock = nullptr;
+        const auto undo = qScopeGuard([&] {
+            delete lock;
+            SettingsStore::setTreatAsReadOnlyForTesting(false);
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
+        if (how == u"garbage") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray(8192, 'g'));
+        } else if (how == u"truncated") {
+            QFile f(path);
+            QVERIFY(f.size() > 16384);
+            QVERIFY(f.resize(f.size() / 2));
+        } else if (how == u"locked") {
+            lock = new WriteLock(path);
+            sqlite3* other = nullptr;
+            Q_UNUSED(other);
+            QVERIFY(lock->exclusive());
+        } else if (how == u"read-only") {
+            SettingsStore::setTreatAsReadOnlyForTesting(true);
+        } else {
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        }
+        const QByteArray before = [&path] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+
+        SettingsStore store(path);
+        store.setBusyTimeout(100);
+        QCOMPARE(int(store.problem()), problem);
+        QVERIFY2(store.problemText().startsWith(text), qPrintable(store.problemText()));
+        vellRegMgr reg(store);
+        QCOMPARE(reg.GetText("Proxy"), reads ? QStringLiteral("old.local") : QString());
+        QVERIFY(!reg.SetValue("Proxy", SettingsStore::RegSz, QStringLiteral("new.local")));
+        QCOMPARE(store.takeFailedWrites().size(), 1);
+        // The file is left as it was: a damaged store is replaced only when the user agrees.
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+
+    void damagedStoreIsSetAside()
+    {
+        m_store.reset();
+        const QString path = m_env.settingsPath();
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QByteArray garbage(5000, 'g');
+        f.write(garbage);
+        f.close();
+        SettingsStore store(path);
+        QCOMPARE(int(store.problem()), int(SettingsStore::Problem::Damaged));
+        auto aside = store.replaceDamaged();
+        QVERIFY2(aside, qPrintable(aside ? QString() : aside.error().description));
+        QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(path) + "\\.damaged-\\d{8}-\\d{6}$")
+                     .match(*aside)
+                     .hasMatch(),
+                 qPrintable(*aside));
+        QFile kept(*aside);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), garbage);
+        QCOMPARE(int(store.problem()), int(SettingsStore::Problem::None));
+        QVERIFY(vellRegMgr(store).SetValue("Proxy", SettingsStore::RegSz, QStringLiteral("fresh")));
+        QCOMPARE(vellRegMgr(store).GetText("Proxy"), QStringLiteral("fresh"));
+        QFile::remove(*aside);
+    }
+
+    // A refused COMMIT fails the write and stores nothing, however many writes try.
+    void refusedCommitStoresNothing()
+    {
+        QVERIFY(vellRegMgr(*m_store).SetValue("LastZip", SettingsStore::RegSz, QStringLiteral("89501")));
+        m_store.reset();
+        {
+            CommitRefused refuse;
+            SettingsStore store(m_env.settingsPath());
+            QVERIFY2(store.isOpen(), qPrintable(store.lastError()));
+            vellRegMgr reg(store);
+            int succeeded = 0;
+            for (int i = 0; i < 50; ++i)
+                succeeded += reg.SetValue(QStringLiteral("n%1").arg(i), SettingsStore::RegSz, QStringLiteral("v"));
+            QCOMPARE(succeeded, 0);
+            QVERIFY(!reg.SetValue("LastZip", SettingsStore::RegSz, QStringLiteral("89502")));
+            QCOMPARE(store.takeFailedWrites().size(), 51);
+        }
+        SettingsStore after(m_env.settingsPath());
+        vellRegMgr reg(after);
+        QCOMPARE(reg.GetText("LastZip"), QStringLiteral("89501"));
+        QVERIFY(!reg.GetValue("n0").isValid());
+    }
+
+    // Shutdown's saves wait for another program's lock a bounded time in all, and say which
+    // values could not be saved.
+    void boundedWaitAtShutdown()
+    {
+        WriteLock lock(m_env.settingsPath());
+        QVERIFY(lock.held());
+        m_store->setBusyTimeout(2000);
+        m_store->limitWaiting(300);
+        QElapsedTimer clock;
+        clock.start();
+        for (const char* name : {"Left", "Top", "Width", "Height", "LastZip"})
+            QVERIFY(!vellRegMgr(*m_store).SetValue(name, SettingsStore::RegDword, 1));
+        // Without the bound each would wait its whole busy timeout: 10 seconds.
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        m_store->limitWaiting(-1);
+        const QStringList failed = m_store->takeFailedWrites();
+        QCOMPARE(failed.size(), 5);
+        QVERIFY2(failed[0].startsWith("Software\\vell Software\\vellVedIruzado\\Left: The settings store " +
+                                      m_env.settingsPath() + " is in use by another program"),
+                 qPrintable(failed[0]));
+        QVERIFY(m_store->takeFailedWrites().isEmpty());
     }
 
     void unreadableStoreReadsEmpty()

@@ -63,6 +63,7 @@ private slots:
     void initTestCase();
     void parseErrors_data();
     void parseErrors();
+    void oversizedFile();
     void rows_data();
     void rows();
     void missingTable();
@@ -102,6 +103,44 @@ void TestReportDefinition::parseErrors_data()
                                << "The report names no column.";
     QTest::newRow("column of an unlisted table") << "Table: ZipPro\nColumn: State.St\n"
                                                  << "State.St names a table the report does not list.";
+
+    // What a definition sent by someone may ask for is bounded, before any row is built.
+    auto repeated = [](const QString& line, int n) {
+        QString text;
+        for (int i = 0; i < n; ++i)
+            text += line;
+        return text;
+    };
+    QTest::newRow("a 200 kB number picture")
+        << "Table: ZipPro\nColumn: ZipPro.Latitude | Lat | 10 | right | " + QString(200000, QLatin1Char('#')) + "\n"
+        << "Line 2: an entry may be at most 1000 characters long";
+    QTest::newRow("a long number picture")
+        << "Table: ZipPro\nColumn: ZipPro.Latitude | Lat | 10 | right | " + QString(65, QLatin1Char('0')) + "\n"
+        << "Line 2: a number picture may be at most 64 characters long";
+    QTest::newRow("20,000 columns") << "Table: ZipPro\n" + repeated("Column: ZipPro.ZipCode\n", 20000)
+                                    << "Line 102: a report may have at most 100 columns";
+    QTest::newRow("50,000 sort keys")
+        << "Table: ZipPro\nColumn: ZipPro.ZipCode\nSort: " + repeated("ZipPro.ZipCode, ", 49999) + "ZipPro.State\n"
+        << "Line 3: a report may have at most 16 sort keys";
+    QTest::newRow("sort keys over several lines")
+        << "Table: ZipPro\nColumn: ZipPro.ZipCode\n" + repeated("Sort: ZipPro.ZipCode, ZipPro.State\n", 9)
+        << "Line 11: a report may have at most 16 sort keys";
+    QTest::newRow("many tables") << repeated("Table: ZipPro\n", 17) << "Line 17: a report may have at most 16 tables";
+    QTest::newRow("a long title") << "Title: " + QString(1001, QLatin1Char('t')) + "\nTable: ZipPro\n"
+                                  << "Line 1: an entry may be at most 1000 characters long";
+}
+
+void TestReportDefinition::oversizedFile()
+{
+    const QString path = m_env.tempPath() + "big.rpt";
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("Table: ZipPro\nColumn: ZipPro.ZipCode\n");
+    f.write(QByteArray(1024 * 1024, ';'));
+    f.close();
+    const auto def = reports::loadReportDefinition(path);
+    QVERIFY(!def);
+    QCOMPARE(def.error().description, QStringLiteral("A report definition may be at most 1048576 bytes long."));
 }
 
 void TestReportDefinition::parseErrors()

@@ -4,6 +4,7 @@
 #include "core/data/ColumnCatalog.h"
 #include "core/reports/ReportGenerator.h"
 #include "core/common/Formats.h"
+#include "core/common/Job.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,6 +43,10 @@ private slots:
     void writesReportFile();
     void nothingWritten_data();
     void nothingWritten();
+    void valuesAreHtmlText();
+    void sameAsReplacingOneByOne_data();
+    void sameAsReplacingOneByOne();
+    void cancelledFillWritesNothing();
 
 private:
     reports::ReportRequest request(const QString& zip) const
@@ -249,6 +254,77 @@ void TestReportGenerator::nothingWritten()
     QCOMPARE(QDir(m_env.home() + "Reports").entryList(QDir::Files), QStringList{});
     if (kind == ReportOutcome::NoTemplate)
         QCOMPARE(sink.texts, QStringList{});
+}
+
+// A value from the database is text in the page, never markup: no script of a record runs.
+void TestReportGenerator::valuesAreHtmlText()
+{
+    QVERIFY(m_db->exec("INSERT INTO ZipPro VALUES ('00002', '<img src=x onerror=alert(1)>', 'A&B \"q\" ''s''', "
+                       "NULL, 'NV', NULL, NULL, NULL, NULL, NULL, NULL)"));
+    RecordingSink sink;
+    const ReportOutcome out = reports::fillReportText("<p title=\"#MajorCity#\">#CityName#</p><i>#county#</i>\r\n",
+                                                      request("00002"), m_db.get(), m_catalog, sink);
+    QCOMPARE(int(out.kind), int(ReportOutcome::Written));
+    QCOMPARE(out.text, QStringLiteral("<p title=\"A&amp;B &quot;q&quot; &#39;s&#39;\">&lt;img src=x "
+                                      "onerror=alert(1)&gt;</p><i>&nbsp</i>\r\n\r\n"));
+    QVERIFY(m_db->exec("DELETE FROM ZipPro WHERE ZipCode = '00002'"));
+}
+
+// The one-pass fill gives what replacing keyword after keyword gave, for the shipped templates
+// and for a template dense with keywords.
+void TestReportGenerator::sameAsReplacingOneByOne_data()
+{
+    QTest::addColumn<QString>("templ");
+    const QDir shipped(QStringLiteral(VELLZIP_SOURCE_DIR "/resources/templates"));
+    for (const QString& name : shipped.entryList({"*.htm"}, QDir::Files))
+        QTest::newRow(qPrintable(name)) << reports::readTemplate(shipped.filePath(name));
+    QString dense;
+    for (int i = 0; i < 2000; ++i)
+        dense += "#ZipCode#,#date#;#Population#|#TimeZone##CityName#<#nothere#>#TIGERMAP#\r\n";
+    QTest::newRow("dense") << dense;
+}
+
+void TestReportGenerator::sameAsReplacingOneByOne()
+{
+    QFETCH(QString, templ);
+    QVERIFY(!templ.isEmpty());
+    RecordingSink sink;
+    const ReportOutcome out = reports::fillReportText(templ, request("89101"), m_db.get(), m_catalog, sink);
+    QCOMPARE(int(out.kind), int(ReportOutcome::Written));
+
+    // Keyword after keyword, as the engine did before: the fixed ones, then each field.
+    QString expected = templ;
+    reports::pairKeywords(expected);
+    reports::replaceKeyword(expected, "DATE", fmt::shortDate(QDate(2026, 3, 4)));
+    reports::replaceKeyword(expected, "IMGPATH", m_env.home() + "Reports/images");
+    auto rs = m_db->query(out.query);
+    QVERIFY(rs && rs->RecordCount() == 1);
+    for (int i = 0; i < rs->fieldCount(); ++i) {
+        QString name = rs->field(i).name.toUpper();
+        name = name.mid(name.indexOf('.') + 1);
+        const QVariant v = rs->value(i);
+        const QString shown = reports::fieldDisplayText(name, v);
+        reports::replaceKeyword(expected, name, v.isNull() ? shown : reports::htmlEscaped(shown));
+    }
+    QCOMPARE(out.text, expected + "\r\n");
+}
+
+void TestReportGenerator::cancelledFillWritesNothing()
+{
+    QString templ;
+    for (int i = 0; i < 10000; ++i)
+        templ += "#ZipCode# ";
+    RecordingSink sink;
+    ReportOutcome planned;
+    auto r = request("89101");
+    const auto plan = reports::planReport(templ, r, m_catalog, sink, planned);
+    QVERIFY(plan);
+    JobControl control;
+    control.cancel();
+    const ReportOutcome out = reports::produceReport(*plan, r, m_db.get(), control, true);
+    QCOMPARE(int(out.kind), int(ReportOutcome::Cancelled));
+    QVERIFY(out.filePath.isEmpty());
+    QCOMPARE(QDir(m_env.home() + "Reports").entryList(QDir::Files), QStringList{});
 }
 
 QTEST_GUILESS_MAIN(TestReportGenerator)

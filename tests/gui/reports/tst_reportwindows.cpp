@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -30,6 +31,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -91,6 +93,7 @@ private slots:
     void viewerBadDefinition_data();
     void viewerBadDefinition();
     void viewerClosedWhileBuilding();
+    void reportDataRunsNoScript();
 
 private:
     /// When the state window shows, fn acts on it (fn must close it).
@@ -526,6 +529,61 @@ void TestReportWindows::viewerClosedWhileBuilding()
     QVERIFY(building.isNull() || !building->isVisible());
     QCOMPARE(gui::mainWindow()->resultsText(), QString());
     QCOMPARE(shownTexts(), QStringList{});
+}
+
+namespace {
+
+/// The value a script of the page gives, waited for (invalid when none comes).
+QVariant pageValue(QWebEngineView* view, const QString& script)
+{
+    QVariant result;
+    bool done = false;
+    view->page()->runJavaScript(script, [&](const QVariant& v) {
+        result = v;
+        done = true;
+    });
+    QDeadlineTimer deadline(10000);
+    while (!done && !deadline.hasExpired())
+        QTest::qWait(20);
+    return result;
+}
+
+} // namespace
+
+// A value in the database is shown as text: markup in it neither runs nor loads anything, and
+// the page may read no local file; the template's own script still runs.
+void TestReportWindows::reportDataRunsNoScript()
+{
+    auto db = data::Database::open(gui::ctx().state.ZipWorkPath);
+    QVERIFY(db);
+    auto old = (*db)->query("SELECT CityName FROM ZipPro WHERE ZipCode = '89101'");
+    QVERIFY(old && old->RecordCount() == 1);
+    const QString attack = "<img src=x onerror=\"document.title='pwned'\">";
+    QVERIFY((*db)->query("UPDATE ZipPro SET CityName = ?1 WHERE ZipCode = '89101'", {attack}));
+    const auto restore = qScopeGuard([&] {
+        (void)(*db)->query("UPDATE ZipPro SET CityName = ?1 WHERE ZipCode = '89101'", {old->value(0, 0)});
+    });
+    QFile t(gui::ctx().appFolder + "templates/attack.htm");
+    QVERIFY(t.open(QIODevice::WriteOnly));
+    t.write("<html><head><TITLE>t</TITLE></head><body><p id=\"c\">#CityName#</p><script>\n"
+            "document.title = 'script ran';\n"
+            "var r = 'none';\n"
+            "try { var x = new XMLHttpRequest(); x.open('GET', 'file:///etc/hostname', false); x.send();\n"
+            "      r = x.responseText.length > 0 ? 'read' : 'empty'; } catch (e) { r = 'refused'; }\n"
+            "document.body.setAttribute('data-file', r);\n"
+            "</script></body></html>\n");
+    t.close();
+
+    QVERIFY(gui::runCommand("GenerateReport", {{"zip", "89101"}, {"template", "attack.htm"}}));
+    auto* browser = openWindows<gui::frmRptBrowser>().value(0);
+    QVERIFY(browser);
+    QTRY_COMPARE_WITH_TIMEOUT(browser->view()->title(), QString("script ran"), 30000);
+    QCOMPARE(pageValue(browser->view(), "document.images.length").toInt(), 0);
+    QCOMPARE(pageValue(browser->view(), "document.getElementById('c').textContent").toString(), attack);
+    QVERIFY(pageValue(browser->view(), "document.body.getAttribute('data-file')").toString() != "read");
+    QTest::qWait(300);
+    QCOMPARE(browser->view()->title(), QString("script ran"));
+    QFile::remove(gui::ctx().appFolder + "templates/attack.htm");
 }
 
 QTEST_MAIN(TestReportWindows)
