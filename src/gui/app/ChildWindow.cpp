@@ -1,8 +1,12 @@
 #include "gui/app/ChildWindow.h"
 
+#include "core/common/Job.h"
 #include "core/common/MessageSink.h"
+#include "gui/app/AppContext.h"
+#include "gui/app/frmMain.h"
 #include "gui/app/WindowPosition.h"
 
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QWidget>
@@ -58,6 +62,22 @@ void ChildFrame::activate()
 void showDatabaseError(MessageSink& messages, const Error& error, int kind)
 {
     messages.showMessage(databaseErrorText(error), kind);
+}
+
+bool isJobCancelKey(const QKeyEvent& key)
+{
+    constexpr quint32 kX11Break = 0xff6b;
+    return key.key() == Qt::Key_Escape || (key.key() == Qt::Key_Pause && key.modifiers().testFlag(Qt::ControlModifier)) ||
+           key.nativeVirtualKey() == kX11Break || key.key() == Qt::Key_Cancel;
+}
+
+void showProgressInResults(Job& job, AppContext& context)
+{
+    // The context outlives every window and job: the connection may hold it.
+    QObject::connect(&job, &Job::progressed, &job, [&context](const QString& text) {
+        if (frmMain* main = context.mainWindow)
+            main->setResultsText(text);
+    });
 }
 
 } // namespace vz::gui

@@ -4,12 +4,14 @@
 
 #include <QRect>
 
+class QKeyEvent;
 class QShowEvent;
 class QWidget;
 
 namespace vz {
+class Job;
 class MessageSink;
-}
+} // namespace vz
 
 namespace vz::gui {
 
@@ -41,5 +43,12 @@ private:
 
 /// Shows databaseErrorText as a message of the given kind (1 information, 2 warning).
 void showDatabaseError(MessageSink& messages, const Error& error, int kind);
+
+/// Esc, Ctrl+Pause (or the separate Break key of X11) and Cancel: the keys that stop a window's
+/// running job.
+bool isJobCancelKey(const QKeyEvent& key);
+
+/// Shows a job's progress text in the main window's "Results" panel for as long as the job lives.
+void showProgressInResults(Job& job, AppContext& context);
 
 } // namespace vz::gui

@@ -408,10 +408,7 @@ void frmExportWiz::exportClicked()
     const QPointer<frmExportWiz> self(this);
     // The context outlives every window and job: the lambdas may hold it.
     AppContext& context = m_ctx;
-    connect(job, &Job::progressed, job, [&context](const QString& text) {
-        if (frmMain* m = context.mainWindow)
-            m->setResultsText(text);
-    });
+    showProgressInResults(*job, context);
     connect(job, &Job::finished, job, [&context, job, self, fileName](const Status& status) {
         if (self)
             self->exportEnded();
@@ -458,11 +455,7 @@ bool frmExportWiz::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool ctrlTab = key->key() == Qt::Key_Tab && key->modifiers() == Qt::ControlModifier;
-    // Ctrl+Pause arrives as Pause with Ctrl held, or (X11) as the separate Break key symbol.
-    constexpr quint32 kX11Break = 0xff6b;
-    const bool cancelKey = key->key() == Qt::Key_Escape ||
-                           (key->key() == Qt::Key_Pause && key->modifiers().testFlag(Qt::ControlModifier)) ||
-                           key->nativeVirtualKey() == kX11Break || key->key() == Qt::Key_Cancel;
+    const bool cancelKey = isJobCancelKey(*key);
     if (!(ctrlTab || (cancelKey && m_export)) || !ownsKeyEvent(watched))
         return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::ShortcutOverride) {

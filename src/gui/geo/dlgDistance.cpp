@@ -429,10 +429,7 @@ void dlgDistance::exportClicked()
     const QPointer<dlgDistance> self(this);
     // The context outlives every window and job: the lambdas may hold it.
     AppContext& context = m_ctx;
-    connect(job, &Job::progressed, job, [&context](const QString& text) {
-        if (frmMain* m = context.mainWindow)
-            m->setResultsText(text);
-    });
+    showProgressInResults(*job, context);
     connect(job, &Job::finished, job, [&context, job, self, fileName](const Status& status) {
         if (self)
             self->exportEnded();
@@ -472,11 +469,7 @@ bool dlgDistance::eventFilter(QObject* watched, QEvent* event)
     // are disabled then, so the keys arrive at the window frame or the MDI area.
     if (m_export && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        // Ctrl+Pause arrives as Pause with Ctrl held, or (X11) as the separate Break key symbol.
-        constexpr quint32 kX11Break = 0xff6b;
-        const bool cancelKey = key->key() == Qt::Key_Escape ||
-                               (key->key() == Qt::Key_Pause && key->modifiers().testFlag(Qt::ControlModifier)) ||
-                               key->nativeVirtualKey() == kX11Break || key->key() == Qt::Key_Cancel;
+        const bool cancelKey = isJobCancelKey(*key);
         // Disabling the controls may push the focus out of this window, e.g. into the ZIP bar.
         auto* target = qobject_cast<QWidget*>(watched);
         const frmMain* main = m_ctx.mainWindow;
