@@ -57,17 +57,48 @@ ProxySettings proxyFromSystemSettings(const SystemProxySettings& system)
     return {s.left(colon), portValue(port)};
 }
 
+bool exemptFromProxy(const QString& host, const QProcessEnvironment& env)
+{
+    if (host.isEmpty())
+        return false;
+    const QString list = env.contains(QStringLiteral("no_proxy")) ? env.value(QStringLiteral("no_proxy"))
+                                                                  : env.value(QStringLiteral("NO_PROXY"));
+    for (const QString& item : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        QString name = item.trimmed();
+        if (name == QLatin1String("*"))
+            return true;
+        if (name.startsWith(QLatin1Char('.')))
+            name.remove(0, 1);
+        // A port after a name, but not the colons of a bare IPv6 address.
+        if (name.startsWith(QLatin1Char('['))) {
+            const qsizetype close = name.indexOf(QLatin1Char(']'));
+            name = close > 0 ? name.mid(1, close - 1) : QString();
+        } else if (name.count(QLatin1Char(':')) == 1) {
+            name.truncate(name.indexOf(QLatin1Char(':')));
+        }
+        if (name.isEmpty())
+            continue;
+        if (host.compare(name, Qt::CaseInsensitive) == 0
+            || (host.size() > name.size() && host.endsWith(name, Qt::CaseInsensitive)
+                && host.at(host.size() - name.size() - 1) == QLatin1Char('.')))
+            return true;
+    }
+    return false;
+}
+
 ProxySettings GetProxySettings(bool useDesktopSettings, const QString& proxyHost, qint32 proxyPort,
-                               const QProcessEnvironment& env)
+                               const QProcessEnvironment& env, const QString& mapHost)
 {
     if (!useDesktopSettings)
         return {proxyHost, proxyPort};
+    if (exemptFromProxy(mapHost, env))
+        return {};
     return proxyFromSystemSettings(systemProxySettings(env));
 }
 
-ProxySettings GetProxySettings(const app::AppState& state, const QProcessEnvironment& env)
+ProxySettings GetProxySettings(const app::AppState& state, const QProcessEnvironment& env, const QString& mapHost)
 {
-    return GetProxySettings(state.UseIEProxySettings, state.ProxyServer, state.ProxyPortNumber, env);
+    return GetProxySettings(state.UseIEProxySettings, state.ProxyServer, state.ProxyPortNumber, env, mapHost);
 }
 
 Credentials requestCredentials(const ProxySettings& proxy, const app::AppState& state)

@@ -39,13 +39,21 @@ SystemProxySettings systemProxySettings(const QProcessEnvironment& env);
 /// colons. A port that is no 32-bit number reads as 0.
 ProxySettings proxyFromSystemSettings(const SystemProxySettings& system);
 
-/// The proxy for a map download: with useDesktopSettings false the program's own options as
-/// they are, else the desktop's (proxyFromSystemSettings of systemProxySettings(env)).
+/// Whether the desktop's settings exempt host from the proxy: no_proxy (else NO_PROXY) lists
+/// names separated by commas; "*" exempts every host, and a name exempts itself and its
+/// subdomains ("example.org" or ".example.org" exempts "maps.example.org"), letter case
+/// ignored, a ":port" after a name ignored. Empty host: never exempt.
+bool exemptFromProxy(const QString& host, const QProcessEnvironment& env);
+
+/// The proxy for a map download to mapHost: with useDesktopSettings false the program's own
+/// options as they are, else the desktop's (proxyFromSystemSettings of systemProxySettings(env)),
+/// none when the desktop exempts mapHost.
 ProxySettings GetProxySettings(bool useDesktopSettings, const QString& proxyHost, qint32 proxyPort,
-                               const QProcessEnvironment& env);
+                               const QProcessEnvironment& env, const QString& mapHost = QString());
 
 /// The same from the application state (UseIEProxySettings, ProxyServer, ProxyPortNumber).
-ProxySettings GetProxySettings(const app::AppState& state, const QProcessEnvironment& env);
+ProxySettings GetProxySettings(const app::AppState& state, const QProcessEnvironment& env,
+                               const QString& mapHost = QString());
 
 /// What a request says about who sends it. Both must be non-empty for a request to carry them.
 struct Credentials

@@ -36,6 +36,8 @@ private slots:
     void base64AgreesWithStandard();
     void getProxySettings_data();
     void getProxySettings();
+    void exemptHosts_data();
+    void exemptHosts();
     void systemProxyServerText_data();
     void systemProxyServerText();
     void credentials();
@@ -123,6 +125,39 @@ void TestProxyAuth::getProxySettings()
     state.ProxyServer = host;
     state.ProxyPortNumber = port;
     QCOMPARE(GetProxySettings(state, environment(env)), expected);
+}
+
+void TestProxyAuth::exemptHosts_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QStringList>("env");
+    QTest::addColumn<bool>("exempt");
+    const QStringList list{QStringLiteral("no_proxy=localhost, 127.0.0.1,.example.org,maps.lan:8123,[::1]:80")};
+    QTest::newRow("listed") << "127.0.0.1" << list << true;
+    QTest::newRow("blank after comma") << "localhost" << list << true;
+    QTest::newRow("subdomain") << "tiger.example.org" << list << true;
+    QTest::newRow("domain itself") << "EXAMPLE.org" << list << true;
+    QTest::newRow("port ignored") << "maps.lan" << list << true;
+    QTest::newRow("IPv6") << "::1" << list << true;
+    QTest::newRow("suffix only") << "badexample.org" << list << false;
+    QTest::newRow("not listed") << "127.0.0.2" << list << false;
+    QTest::newRow("no list") << "localhost" << QStringList() << false;
+    QTest::newRow("everything") << "anything" << QStringList{"NO_PROXY=*"} << true;
+    QTest::newRow("lower case first") << "a.lan" << QStringList{"NO_PROXY=a.lan", "no_proxy=b.lan"} << false;
+    QTest::newRow("no host") << "" << QStringList{"no_proxy=*"} << false;
+}
+
+void TestProxyAuth::exemptHosts()
+{
+    QFETCH(QString, host);
+    QFETCH(QStringList, env);
+    QFETCH(bool, exempt);
+    QCOMPARE(exemptFromProxy(host, environment(env)), exempt);
+
+    // An exempt map host goes direct with the desktop's settings; the own options still apply.
+    const QProcessEnvironment withProxy = environment(env << QStringLiteral("http_proxy=squid.lan:3128"));
+    QCOMPARE(GetProxySettings(true, QString(), 0, withProxy, host).inUse(), !exempt);
+    QCOMPARE(GetProxySettings(false, QStringLiteral("own.lan"), 8080, withProxy, host), (ProxySettings{"own.lan", 8080}));
 }
 
 void TestProxyAuth::systemProxyServerText_data()
