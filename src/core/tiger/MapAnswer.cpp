@@ -30,10 +30,7 @@ QString MapAnswer::headText() const
     return cp1252::decode(head);
 }
 
-MapAnswerReader::MapAnswerReader(qsizetype limit)
-    : m_limit(limit)
-{
-}
+MapAnswerReader::MapAnswerReader(qsizetype limit) : m_limit(limit) {}
 
 bool MapAnswerReader::append(QByteArrayView chunk)
 {
@@ -117,8 +114,8 @@ AnswerAction answerAction(int statusCode)
 
 QString serverErrorText(const QString& statusLine)
 {
-    return QStringLiteral("Error ") + exporting::GetField(statusLine, QStringLiteral(" "), 2)
-        + QStringLiteral(" returned from server.\r\n") + statusLine;
+    return QStringLiteral("Error ") + exporting::GetField(statusLine, QStringLiteral(" "), 2) +
+           QStringLiteral(" returned from server.\r\n") + statusLine;
 }
 
 } // namespace vz::tiger

@@ -79,7 +79,12 @@ int statusCodeOf(const QString& statusLine);
 
 /// What the download does about a status code: above 400 it asks for a password (401, 403,
 /// 404, 407, 500 ...), above 299 it shows the server's error (400 included), else it waits on.
-enum class AnswerAction { Wait, AskPassword, ShowError };
+enum class AnswerAction
+{
+    Wait,
+    AskPassword,
+    ShowError
+};
 AnswerAction answerAction(int statusCode);
 
 /// "Error " field 2 " returned from server." CR LF and the status line.

@@ -92,6 +92,12 @@ int SetScale(MapView& view, double scale, int sliderMin, int sliderMax)
     return std::clamp(static_cast<int>(std::floor(miles)), sliderMin, sliderMax);
 }
 
+int setScaleForArea(MapView& view, qint32 area, int sliderMin, int sliderMax)
+{
+    view.txtScale = scaleTextForArea(area);
+    return SetScale(view, number(view.txtScale), sliderMin, sliderMax);
+}
+
 int ZoomIn(MapView& view, int sliderMin, int sliderMax)
 {
     return SetScale(view, number(view.txtScale) / 2, sliderMin, sliderMax);
@@ -140,9 +146,10 @@ QByteArray GetMap(const QString& url, const QString& szUserID, const QString& sz
                   const QString& sziHgt, const QString& szMark, bool nLegend)
 {
     const QString crlf = QStringLiteral("\r\n");
-    QString bodyText = QStringLiteral("lat=") + szLat + QStringLiteral("&lon=") + szLon + QStringLiteral("&wid=") + szWid
-        + QStringLiteral("&ht=") + szHgt + QStringLiteral("&iht=") + sziHgt + QStringLiteral("&iwd=") + sziWid
-        + QStringLiteral("&mark=") + szMark + QStringLiteral("&on=GRID,CITIES,majroads,states&off=");
+    QString bodyText = QStringLiteral("lat=") + szLat + QStringLiteral("&lon=") + szLon + QStringLiteral("&wid=") +
+                       szWid + QStringLiteral("&ht=") + szHgt + QStringLiteral("&iht=") + sziHgt +
+                       QStringLiteral("&iwd=") + sziWid + QStringLiteral("&mark=") + szMark +
+                       QStringLiteral("&on=GRID,CITIES,majroads,states&off=");
     if (nLegend)
         bodyText += QStringLiteral("&legend=on");
     const QByteArray body = cp1252::encode(bodyText);
@@ -150,8 +157,8 @@ QByteArray GetMap(const QString& url, const QString& szUserID, const QString& sz
     QString request = QStringLiteral("POST ") + url + QStringLiteral(" HTTP/1.0") + crlf;
     request += QStringLiteral("Accept: text/plain") + crlf;
     if (!szUserID.isEmpty() && !szPW.isEmpty())
-        request += QStringLiteral("Proxy-Authorization: Basic ") + Base64Encode(szUserID + QLatin1Char(':') + szPW)
-            + crlf;
+        request +=
+            QStringLiteral("Proxy-Authorization: Basic ") + Base64Encode(szUserID + QLatin1Char(':') + szPW) + crlf;
     request += QStringLiteral("Content-type: application/x-www-form-urlencoded") + crlf;
     request += QStringLiteral("Content-length:") + fmt::signPosition(static_cast<double>(body.size())) + crlf;
     request += crlf;

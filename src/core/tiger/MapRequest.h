@@ -22,11 +22,11 @@ struct MapView
     QString txtZip;
     QString txtLat = QStringLiteral("38.89");
     QString txtLon = QStringLiteral("-77.028");
-    QString txtWid = QStringLiteral("0.06");  ///< degrees of longitude
-    QString txtHgt = QStringLiteral("0.01");  ///< degrees of latitude
-    QString txtiWid = QStringLiteral("510");  ///< image pixels
+    QString txtWid = QStringLiteral("0.06"); ///< degrees of longitude
+    QString txtHgt = QStringLiteral("0.01"); ///< degrees of latitude
+    QString txtiWid = QStringLiteral("510"); ///< image pixels
     QString txtiHgt = QStringLiteral("264");
-    QString txtScale;                         ///< approximate miles
+    QString txtScale; ///< approximate miles
     QString lblCity;
 
     bool operator==(const MapView&) const = default;
@@ -68,6 +68,9 @@ QString scaleTextForArea(qint32 area);
 /// Answers the position of the zoom slider: the scale clamped to [sliderMin, sliderMax], its
 /// integer part within the range.
 int SetScale(MapView& view, double scale, int sliderMin = kSliderMin, int sliderMax = kSliderMax);
+
+/// CenterOnZip's scale: txtScale from the area (scaleTextForArea), then SetScale with it.
+int setScaleForArea(MapView& view, qint32 area, int sliderMin = kSliderMin, int sliderMax = kSliderMax);
 
 /// SetScale with half (ZoomIn) or twice (ZoomOut) the scale in txtScale.
 int ZoomIn(MapView& view, int sliderMin = kSliderMin, int sliderMax = kSliderMax);

@@ -35,8 +35,8 @@ QString GetWwwScheme(const QString& head)
     if (start < 0)
         return {};
     qsizetype end = start;
-    while (end < head.size() && head[end] != QLatin1Char(' ') && head[end] != QLatin1Char('\r')
-           && head[end] != QLatin1Char('\n'))
+    while (end < head.size() && head[end] != QLatin1Char(' ') && head[end] != QLatin1Char('\r') &&
+           head[end] != QLatin1Char('\n'))
         ++end;
     return head.mid(start, end - start);
 }

@@ -28,10 +28,10 @@ QString GetRealm(const QString& challenge);
 struct PasswordChallenge
 {
     int statusCode = 0;
-    QString siteType; ///< "Site:" for 401, else "Firewall:"
-    QString scheme;   ///< the WWW-Authenticate word (401), "BASIC" (403), else the Proxy-Authenticate line
+    QString siteType;   ///< "Site:" for 401, else "Firewall:"
+    QString scheme;     ///< the WWW-Authenticate word (401), "BASIC" (403), else the Proxy-Authenticate line
     bool basic = false; ///< the scheme's first five characters are "BASIC" in upper case
-    QString realm;    ///< GetRealm of the scheme text when basic (empty for 401)
+    QString realm;      ///< GetRealm of the scheme text when basic (empty for 401)
 };
 
 /// The dialog's reading of the head. When basic is false the dialog shows

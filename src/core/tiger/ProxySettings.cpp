@@ -17,8 +17,8 @@ qint32 portValue(QStringView text)
 
 SystemProxySettings systemProxySettings(const QProcessEnvironment& env)
 {
-    const QString name = env.contains(QStringLiteral("http_proxy")) ? QStringLiteral("http_proxy")
-                                                                    : QStringLiteral("HTTP_PROXY");
+    const QString name =
+        env.contains(QStringLiteral("http_proxy")) ? QStringLiteral("http_proxy") : QStringLiteral("HTTP_PROXY");
     if (!env.contains(name))
         return {};
     QString server = fmt::trimBlanks(env.value(name));
@@ -78,9 +78,9 @@ bool exemptFromProxy(const QString& host, const QProcessEnvironment& env)
         }
         if (name.isEmpty())
             continue;
-        if (host.compare(name, Qt::CaseInsensitive) == 0
-            || (host.size() > name.size() && host.endsWith(name, Qt::CaseInsensitive)
-                && host.at(host.size() - name.size() - 1) == QLatin1Char('.')))
+        if (host.compare(name, Qt::CaseInsensitive) == 0 ||
+            (host.size() > name.size() && host.endsWith(name, Qt::CaseInsensitive) &&
+             host.at(host.size() - name.size() - 1) == QLatin1Char('.')))
             return true;
     }
     return false;

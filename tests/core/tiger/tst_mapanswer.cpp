@@ -39,8 +39,8 @@ void TestMapAnswer::arrivals_data()
     QTest::newRow("head, then image") << QByteArrayList{kHead, kImage} << kHead << kImage << 200;
     QTest::newRow("signature split") << QByteArrayList{kHead + "GIF8", kImage.mid(4)} << kHead << kImage << 200;
     QTest::newRow("bytes before the image") << QByteArrayList{kHead + "\x01junk", kImage} << kHead << kImage << 200;
-    QTest::newRow("no blank line") << QByteArrayList{"HTTP/1.0 200 OK\r\n" + kImage} << QByteArray("HTTP/1.0 200 OK\r\n")
-                                   << kImage << 200;
+    const QByteArray statusOnly = "HTTP/1.0 200 OK\r\n";
+    QTest::newRow("no blank line") << QByteArrayList{statusOnly + kImage} << statusOnly << kImage << 200;
     const QByteArray gif89 = "GIF89a\x02\x00\x01\x00";
     QTest::newRow("GIF89a gives no image") << QByteArrayList{kHead + gif89} << kHead << QByteArray() << 200;
     const QByteArray challenge = "HTTP/1.1 407 Proxy Authentication Required\r\n"
@@ -162,7 +162,8 @@ void TestMapAnswer::answerAction()
 
 void TestMapAnswer::statusTexts()
 {
-    QCOMPARE(statusLineOf(QStringLiteral("HTTP/1.0 302 Found\r\nLocation: x\r\n")), QStringLiteral("HTTP/1.0 302 Found"));
+    QCOMPARE(statusLineOf(QStringLiteral("HTTP/1.0 302 Found\r\nLocation: x\r\n")),
+             QStringLiteral("HTTP/1.0 302 Found"));
     QCOMPARE(statusLineOf(QStringLiteral("HTTP/1.0 302 Found")), QStringLiteral("HTTP/1.0 302 Found"));
     QCOMPARE(statusCodeOf(QStringLiteral("HTTP/1.0 407 Proxy Authentication Required")), 407);
     QCOMPARE(statusCodeOf(QStringLiteral("HTTP/1.0 OK")), 0);

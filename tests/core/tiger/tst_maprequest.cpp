@@ -1,5 +1,6 @@
 #include "core/tiger/MapRequest.h"
 
+#include "core/common/Formats.h"
 #include "core/data/Database.h"
 #include "core/data/ZipLookup.h"
 
@@ -38,7 +39,8 @@ void TestMapRequest::getMap_data()
     QTest::addColumn<bool>("legend");
     QTest::addColumn<QByteArray>("expected");
 
-    const QByteArray body = "lat=38.89&lon=-77.028&wid=0.06&ht=0.01&iht=264&iwd=510&mark=&on=GRID,CITIES,majroads,states&off=";
+    const QByteArray body =
+        "lat=38.89&lon=-77.028&wid=0.06&ht=0.01&iht=264&iwd=510&mark=&on=GRID,CITIES,majroads,states&off=";
     const QByteArray line = "POST http://MAPHOST/cgi-bin/mapgen HTTP/1.0\r\nAccept: text/plain\r\n";
     const QByteArray type = "Content-type: application/x-www-form-urlencoded\r\n";
     const QByteArray plain = line + type + "Content-length: 96\r\n\r\n" + body + "\r\n\r\n";
@@ -127,6 +129,10 @@ void TestMapRequest::demographicArea()
     QFETCH(QString, scale);
     QCOMPARE(demographicAreaValue(water, land), area);
     QCOMPARE(scaleTextForArea(area), scale);
+    MapView view;
+    QCOMPARE(setScaleForArea(view, area), static_cast<int>(scale.toDouble()));
+    QCOMPARE(view.txtScale, scale);
+    QCOMPARE(view.txtWid, fmt::general(scale.toDouble() / 57));
 }
 
 void TestMapRequest::demographicAreaFromDatabase()

@@ -157,7 +157,8 @@ void TestProxyAuth::exemptHosts()
     // An exempt map host goes direct with the desktop's settings; the own options still apply.
     const QProcessEnvironment withProxy = environment(env << QStringLiteral("http_proxy=squid.lan:3128"));
     QCOMPARE(GetProxySettings(true, QString(), 0, withProxy, host).inUse(), !exempt);
-    QCOMPARE(GetProxySettings(false, QStringLiteral("own.lan"), 8080, withProxy, host), (ProxySettings{"own.lan", 8080}));
+    QCOMPARE(GetProxySettings(false, QStringLiteral("own.lan"), 8080, withProxy, host),
+             (ProxySettings{"own.lan", 8080}));
 }
 
 void TestProxyAuth::systemProxyServerText_data()
