@@ -154,13 +154,8 @@ int cmdLookup(const Options& options, const QStringList& zips)
     auto db = openMaster(options);
     if (!db)
         return complain(db.error().description), ExitFileError;
-    Sink sink(options.output);
-    if (!sink.open())
-        return outputFailure(sink);
-    Table table(sink, options.format,
-                {QStringLiteral("ZipCode"), QStringLiteral("City"), QStringLiteral("State"), QStringLiteral("County"),
-                 QStringLiteral("Latitude"), QStringLiteral("Longitude"), QStringLiteral("TimeZone")});
     int code = ExitOk;
+    QList<QStringList> rows;
     for (const QString& zip : zips) {
         data::ZipLocation location;
         auto found = data::GetZipLocation(**db, zip, location);
@@ -186,11 +181,22 @@ int cmdLookup(const Options& options, const QStringList& zips)
                 timeZone.clear();
         }
         const bool hasCoordinates = location.Latitude != 0.0 || location.Longitude != 0.0;
-        if (!table.add({location.ZipCode, location.MajorCity, location.State, county,
-                        hasCoordinates ? fmt::general(location.Latitude) : QString(),
-                        hasCoordinates ? fmt::general(location.Longitude) : QString(), timeZone}))
-            break;
+        rows.append({location.ZipCode, location.MajorCity, location.State, county,
+                     hasCoordinates ? fmt::general(location.Latitude) : QString(),
+                     hasCoordinates ? fmt::general(location.Longitude) : QString(), timeZone});
     }
+    // Nothing found: no output at all, as for the other commands.
+    if (rows.isEmpty())
+        return code;
+    Sink sink(options.output);
+    if (!sink.open())
+        return outputFailure(sink);
+    Table table(sink, options.format,
+                {QStringLiteral("ZipCode"), QStringLiteral("City"), QStringLiteral("State"), QStringLiteral("County"),
+                 QStringLiteral("Latitude"), QStringLiteral("Longitude"), QStringLiteral("TimeZone")});
+    for (const QStringList& row : std::as_const(rows))
+        if (!table.add(row))
+            break;
     return finishTable(table, sink, code);
 }
 
