@@ -12,11 +12,16 @@
 #include "core/common/Job.h"
 #include "core/common/MessageSink.h"
 #include "core/data/ColumnCatalog.h"
+#include "core/data/Compaction.h"
 #include "core/data/Connections.h"
+#include "core/data/DatabaseImport.h"
+#include "core/data/DatabaseSource.h"
 #include "core/data/Database.h"
 #include "core/data/FinderQuery.h"
 #include "core/data/RecordSet.h"
 #include "core/data/ZipLookup.h"
+#include "core/export/ExportOptions.h"
+#include "core/export/TableExport.h"
 #include "core/geo/Geodesy.h"
 #include "core/geo/RadiusExport.h"
 #include "core/geo/RadiusSearch.h"
@@ -45,8 +50,9 @@ namespace {
 const QString kDbUser = QStringLiteral("zevaZiri");
 const QString kDbPassword = QStringLiteral("R#p2Lx9@Qw");
 
-const QStringList kCommands = {QStringLiteral("lookup"), QStringLiteral("find"), QStringLiteral("distance"),
-                               QStringLiteral("radius"), QStringLiteral("report")};
+const QStringList kCommands = {QStringLiteral("lookup"), QStringLiteral("find"),   QStringLiteral("distance"),
+                               QStringLiteral("radius"), QStringLiteral("report"), QStringLiteral("export"),
+                               QStringLiteral("import"), QStringLiteral("compact")};
 
 /// One line on standard error, prefixed with the program name; line breaks of core messages fold.
 void complain(const QString& message)
@@ -88,32 +94,44 @@ struct Options
     QString output;
 };
 
-/// The master database, found as the desktop program finds it (the settings store's paths), or
-/// the default databases in --data DIR.
+/// The master database's file, found as the desktop program finds it (the settings store's
+/// paths), or the default databases' in --data DIR.
+Result<QString> masterPath(const Options& options)
+{
+    if (!options.dataFolder.isEmpty())
+        return QDir(options.dataFolder).absoluteFilePath(QStringLiteral("vellZipMaster.db"));
+    const auto where = app::Locations::fromEnvironment(QProcessEnvironment::systemEnvironment());
+    app::SettingsStore store(where.settingsPath);
+    app::AppState state;
+    app::LoadSettings(state, store, where.appFolder);
+    // The desktop program asks for its password at start; here it comes from the environment.
+    if (state.passwordSet() &&
+        QProcessEnvironment::systemEnvironment().value(QStringLiteral("VELLZIP_PASSWORD")) != state.AppPassword)
+        return fail(-1, QStringLiteral("a password is set for vellZip Manager: give it in VELLZIP_PASSWORD"));
+    data::LoadDatabasePaths(state, store);
+    // Before the desktop program's first start the store names no databases yet.
+    if (fmt::trimBlanks(state.ZipWorkPath).isEmpty())
+        return QDir(where.defaultDataFolder).absoluteFilePath(QStringLiteral("vellZipMaster.db"));
+    return state.ZipWorkPath;
+}
+
+Result<data::DatabaseSource> masterSource(const Options& options)
+{
+    auto path = masterPath(options);
+    if (!path)
+        return std::unexpected(path.error());
+    return data::DatabaseSource{*path, data::kMasterWorkgroup, kDbUser, kDbPassword};
+}
+
 Result<data::DatabasePtr> openMaster(const Options& options)
 {
-    QString path;
-    if (!options.dataFolder.isEmpty()) {
-        path = QDir(options.dataFolder).absoluteFilePath(QStringLiteral("vellZipMaster.db"));
-    } else {
-        const auto where = app::Locations::fromEnvironment(QProcessEnvironment::systemEnvironment());
-        app::SettingsStore store(where.settingsPath);
-        app::AppState state;
-        app::LoadSettings(state, store, where.appFolder);
-        // The desktop program asks for its password at start; here it comes from the environment.
-        if (state.passwordSet() &&
-            QProcessEnvironment::systemEnvironment().value(QStringLiteral("VELLZIP_PASSWORD")) != state.AppPassword)
-            return fail(-1, QStringLiteral("a password is set for vellZip Manager: give it in VELLZIP_PASSWORD"));
-        data::LoadDatabasePaths(state, store);
-        path = state.ZipWorkPath;
-        // Before the desktop program's first start the store names no databases yet.
-        if (fmt::trimBlanks(path).isEmpty())
-            path = QDir(where.defaultDataFolder).absoluteFilePath(QStringLiteral("vellZipMaster.db"));
-    }
-    auto db = data::openSecured(path, data::kMasterWorkgroup, kDbUser, kDbPassword);
+    auto source = masterSource(options);
+    if (!source)
+        return std::unexpected(source.error());
+    auto db = source->open();
     if (!db)
-        return fail(db.error().number,
-                    QStringLiteral("cannot open the master database %1: %2").arg(path, db.error().description));
+        return fail(db.error().number, QStringLiteral("cannot open the master database %1: %2")
+                                           .arg(source->path, db.error().description));
     return db;
 }
 
@@ -444,6 +462,120 @@ int cmdReport(const Options& options, const QStringList& args)
     return ExitOk;
 }
 
+// ---- export ------------------------------------------------------------------------------------
+
+int cmdExport(const Options& options, const QStringList& args)
+{
+    if (args.size() != 1)
+        return usageError(QStringLiteral("export needs an export options file"));
+    if (options.format != Format::Text)
+        return usageError(QStringLiteral("export writes the form its options file names; leave out --csv and --json"));
+    auto db = openMaster(options);
+    if (!db)
+        return complain(db.error().description), ExitFileError;
+    const auto tables = exporting::exportTableNames(**db);
+    if (!tables)
+        return databaseFailure(tables.error());
+    const QString& optionsFile = args.at(0);
+    const auto lines = exporting::readOptionsFile(optionsFile, *tables);
+    if (!lines) {
+        complain(lines.error().kind == exporting::OptionsFileError::Unreadable
+                     ? QStringLiteral("Unable to open Options File ") + optionsFile + QStringLiteral(": ") +
+                           lines.error().error.description
+                     : optionsFile + QStringLiteral(": This Option file has been corrupted and is no longer usable."));
+        return ExitFileError;
+    }
+    // The settings as the wizard shows them after loading the file.
+    exporting::ExportSettings settings;
+    bool fieldsRead = true;
+    exporting::applyOptionLines(settings, *lines, [&](const QString& table) -> std::optional<QStringList> {
+        auto names = exporting::exportFieldNames(**db, table);
+        if (!names) {
+            complain(QStringLiteral("Error Loading Database Fields: ") + names.error().description);
+            fieldsRead = false;
+            return std::nullopt;
+        }
+        return *names;
+    });
+    if (!fieldsRead)
+        return ExitFileError;
+    if (settings.tableName.isEmpty()) {
+        complain(optionsFile + QStringLiteral(" names no table"));
+        return ExitFileError;
+    }
+    const QStringList fields = settings.tickedFields();
+    if (fields.isEmpty()) {
+        complain(optionsFile + QStringLiteral(" names no field to export"));
+        return ExitFileError;
+    }
+    exporting::ExportRequest request;
+    request.sql = exporting::exportSql(settings.tableName, fields);
+    request.fileName = options.output.isEmpty() ? fmt::trimBlanks(settings.exportFileName) : options.output;
+    if (request.fileName.isEmpty())
+        return usageError(QStringLiteral("the options file names no export file: give one with -o FILE"));
+    request.fileType = settings.fileType;
+    request.fieldHeadings = settings.fieldHeadings;
+    const exporting::TableExportOutcome outcome = exporting::writeTableExport(**db, request, JobControl());
+    switch (outcome.kind) {
+    case exporting::TableExportOutcome::Completed:
+        return ExitOk;
+    case exporting::TableExportOutcome::NoRecords:
+        complain(QStringLiteral("No records found"));
+        return ExitNotFound;
+    case exporting::TableExportOutcome::FileError:
+        complain(QStringLiteral("Error opening file ") + request.fileName + QStringLiteral(": ") +
+                 outcome.error.description);
+        return ExitFileError;
+    default:
+        return databaseFailure(outcome.error);
+    }
+}
+
+// ---- import and compact ------------------------------------------------------------------------
+
+int cmdImport(const Options& options, const QStringList& args)
+{
+    if (args.size() != 2 || (args.at(0) != u"register" && args.at(0) != u"census"))
+        return usageError(QStringLiteral("import needs register or census and a database file"));
+    const bool isRegister = args.at(0) == u"register";
+    const QString path = QFileInfo(args.at(1)).absoluteFilePath();
+    auto master = masterSource(options);
+    if (!master)
+        return complain(master.error().description), ExitFileError;
+    StderrSink messages;
+    if (!data::ValidateExternalDb(isRegister ? data::kRegisterDisplayName : data::kCensusDisplayName, path, messages))
+        return ExitFileError;
+    // The program's own databases: the file is the source's from now on, as in the import window.
+    if (options.dataFolder.isEmpty()) {
+        const auto where = app::Locations::fromEnvironment(QProcessEnvironment::systemEnvironment());
+        app::SettingsStore store(where.settingsPath);
+        app::vellRegMgr(store).SetValue(isRegister ? QStringLiteral("ZipPro") : QStringLiteral("ZipDemo"),
+                                        app::SettingsStore::RegSz, path);
+    }
+    const Status ok = data::importDatabase(isRegister ? data::ImportSource::Register : data::ImportSource::Census,
+                                           *master, path, JobControl());
+    if (!ok) {
+        complain(data::invalidDatabaseText(path, ok.error()));
+        return ExitFileError;
+    }
+    return ExitOk;
+}
+
+int cmdCompact(const Options& options, const QStringList& args)
+{
+    if (!args.isEmpty())
+        return usageError(QStringLiteral("compact takes no arguments"));
+    auto master = masterSource(options);
+    if (!master)
+        return complain(master.error().description), ExitFileError;
+    const Status ok = data::compactDatabase(*master, JobControl());
+    if (!ok) {
+        complain(data::compactionFailureText(ok.error()).section(QStringLiteral("\r\n"), 0, 1));
+        return ExitFileError;
+    }
+    return ExitOk;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -464,7 +596,10 @@ int main(int argc, char* argv[])
         "  distance ZIP1 ZIP2            miles, bearing and compass point\n"
         "  radius ZIP MILES              ZIP codes within MILES, nearest first;\n"
         "                                --format csv|fixed -o FILE writes the radius export\n"
-        "  report TEMPLATE ZIP           the HTML report of a template\n\n"
+        "  report TEMPLATE ZIP           the HTML report of a template\n"
+        "  export OPTIONSFILE            the export an .exp options file describes\n"
+        "  import register|census FILE   replace the master's copies from a database file\n"
+        "  compact                       compact the master database\n\n"
         "Exit codes: 0 ok, 1 not found or no result, 2 bad usage, 3 database or file error."));
     parser.addHelpOption();
     parser.addVersionOption();
@@ -483,7 +618,7 @@ int main(int argc, char* argv[])
         {QStringLiteral("format"), QStringLiteral("radius: the export file form, csv or fixed."),
          QStringLiteral("form")},
     });
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("lookup, find, distance, radius or report"));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("lookup, find, distance, radius, report, export, import or compact"));
 
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(parser.errorText());
@@ -530,5 +665,11 @@ int main(int argc, char* argv[])
         return cmdDistance(options, args);
     if (command == u"radius")
         return cmdRadius(options, parser, args);
-    return cmdReport(options, args);
+    if (command == u"report")
+        return cmdReport(options, args);
+    if (command == u"export")
+        return cmdExport(options, args);
+    if (command == u"import")
+        return cmdImport(options, args);
+    return cmdCompact(options, args);
 }
