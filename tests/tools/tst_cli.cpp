@@ -306,6 +306,75 @@ private slots:
         QVERIFY(r.out.contains("89501,Reno,NV,Washoe"));
     }
 
+    void exportFromOptionsFile_data()
+    {
+        QTest::addColumn<QByteArray>("options");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QByteArray>("firstLine");
+        QTest::newRow("comma with headings")
+            << QByteArray("TableName=ZipPro\r\nExportFileName=%OUT%\r\nFileType=Comma\r\nFieldHeadings=1\r\n"
+                          "Fields=ZipCode,MajorCity,State\r\n\r\n")
+            << 0 << QByteArray("\"ZipCode\",\"MajorCity\",\"State\"\r");
+        QTest::newRow("fixed length") << QByteArray("TableName=ZipPro\r\nExportFileName=%OUT%\r\nFileType=Text\r\n"
+                                                    "Fields=ZipCode,State\r\n\r\n")
+                                      << 0 << QByteArray("09001AE\r");
+        QTest::newRow("unknown table") << QByteArray("TableName=NoSuchTable\r\n\r\n") << 3 << QByteArray();
+        QTest::newRow("no ending empty line") << QByteArray("TableName=ZipPro\r\n") << 3 << QByteArray();
+        QTest::newRow("no export file") << QByteArray("TableName=ZipPro\r\nExportFileName=\r\n\r\n") << 2
+                                        << QByteArray();
+    }
+
+    void exportFromOptionsFile()
+    {
+        QFETCH(QByteArray, options);
+        QFETCH(int, code);
+        QFETCH(QByteArray, firstLine);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("out.dat"));
+        QFile file(dir.filePath(QStringLiteral("zips.exp")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(options.replace("%OUT%", out.toUtf8()));
+        file.close();
+        const Run r = run(withData({QStringLiteral("export"), file.fileName()}));
+        QCOMPARE(r.code, code);
+        QCOMPARE(QFile::exists(out), code == 0);
+        if (code != 0) {
+            QCOMPARE(r.err.count('\n'), 1);
+            return;
+        }
+        QFile written(out);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = written.readAll().split('\n');
+        QCOMPARE(lines.first(), firstLine);
+        QVERIFY(lines.size() > 40000);
+    }
+
+    void importAndCompact()
+    {
+        QTemporaryDir dir;
+        const QString data = dir.filePath(QStringLiteral("data/"));
+        QVERIFY(TestEnv::copyDefaultData(data));
+        const auto cli = [&data](QStringList args) { return run(args << QStringLiteral("--data") << data); };
+
+        QCOMPARE(cli({QStringLiteral("import"), QStringLiteral("register"), data + QStringLiteral("ZipCodeRegister.db")})
+                     .code,
+                 0);
+        QCOMPARE(cli({QStringLiteral("import"), QStringLiteral("census"), data + QStringLiteral("ZipCodeCensus.db")}).code,
+                 0);
+        // A file that is not the source named, and one that is no database at all.
+        Run r = cli({QStringLiteral("import"), QStringLiteral("census"), data + QStringLiteral("ZipCodeRegister.db")});
+        QCOMPARE(r.code, 3);
+        QCOMPARE(r.err.count('\n'), 1);
+        QCOMPARE(cli({QStringLiteral("import"), QStringLiteral("register"), data + QStringLiteral("NOTICE")}).code, 3);
+        QCOMPARE(cli({QStringLiteral("import"), QStringLiteral("people"), data + QStringLiteral("NOTICE")}).code, 2);
+
+        QCOMPARE(cli({QStringLiteral("compact")}).code, 0);
+        QVERIFY(QFile::exists(data + QStringLiteral("vellZipMaster.dbsave")));
+        r = cli({QStringLiteral("lookup"), QStringLiteral("89501"), QStringLiteral("--csv")});
+        QCOMPARE(r.code, 0);
+        QVERIFY(r.out.contains("89501,Reno,NV,Washoe"));
+    }
+
     void brokenPipe_data()
     {
         QTest::addColumn<QString>("form");
