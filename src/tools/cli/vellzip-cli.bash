@@ -3,7 +3,16 @@
 _vellzip_cli()
 {
     local cur prev words cword
-    _init_completion || return
+    if declare -F _init_completion >/dev/null; then
+        _init_completion || return
+    else
+        # Without the bash-completion package: plain words and file names.
+        words=("${COMP_WORDS[@]}")
+        cword=$COMP_CWORD
+        cur=${COMP_WORDS[COMP_CWORD]}
+        prev=${COMP_WORDS[COMP_CWORD - 1]}
+        _filedir() { COMPREPLY=($(compgen -f -- "$cur")); }
+    fi
 
     local commands="lookup find distance radius report export import compact"
     local common="--data --csv --json -o --output --help --version"
