@@ -337,7 +337,8 @@ int cmdRadius(const Options& options, const QCommandLineParser& parser, const QS
     if (!db)
         return complain(db.error().description), ExitFileError;
     QStringList entries;
-    auto n = geo::RadiusSearch(**db, zip, miles, entries);
+    // One search per process: the box query beats building the in-memory index first.
+    auto n = geo::RadiusSearchByQuery(**db, zip, miles, entries);
     if (!n)
         return databaseFailure(n.error());
     if (*n == 0) {
