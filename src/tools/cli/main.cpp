@@ -32,8 +32,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcessEnvironment>
-#include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -64,6 +64,12 @@ void complain(const QString& message)
     std::fprintf(stderr, "vellzip-cli: %s\n", line.trimmed().toLocal8Bit().constData());
 }
 
+int fileError(const QString& message)
+{
+    complain(message);
+    return ExitFileError;
+}
+
 int usageError(const QString& message)
 {
     complain(message + QStringLiteral(" (see vellzip-cli --help)"));
@@ -81,10 +87,17 @@ public:
     }
 };
 
+/// 1 to maxLength ASCII digits.
+bool isDigits(const QString& text, qsizetype maxLength)
+{
+    if (text.isEmpty() || text.size() > maxLength)
+        return false;
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
 bool isZipCode(const QString& text)
 {
-    static const QRegularExpression kZip(QStringLiteral("^[0-9]{5}$"));
-    return kZip.match(text).hasMatch();
+    return text.size() == 5 && isDigits(text, 5);
 }
 
 struct Options
@@ -171,7 +184,7 @@ int cmdLookup(const Options& options, const QStringList& zips)
             return usageError(QStringLiteral("not a ZIP code: %1").arg(zip));
     auto db = openMaster(options);
     if (!db)
-        return complain(db.error().description), ExitFileError;
+        return fileError(db.error().description);
     int code = ExitOk;
     QList<QStringList> rows;
     for (const QString& zip : zips) {
@@ -232,14 +245,14 @@ int cmdFind(const Options& options, const QCommandLineParser& parser, const QStr
     const QString city = parser.value(QStringLiteral("city"));
     const QString county = parser.value(QStringLiteral("county"));
     if (parser.isSet(QStringLiteral("prefix")) &&
-        !QRegularExpression(QStringLiteral("^[0-9]{1,5}$")).match(prefix).hasMatch())
+        !isDigits(prefix, 5))
         return usageError(QStringLiteral("not a ZIP code prefix: %1").arg(prefix));
     if ((parser.isSet(QStringLiteral("city")) && fmt::trimBlanks(city).isEmpty()) ||
         (parser.isSet(QStringLiteral("county")) && fmt::trimBlanks(county).isEmpty()))
         return usageError(QStringLiteral("find needs a name to search for"));
     auto db = openMaster(options);
     if (!db)
-        return complain(db.error().description), ExitFileError;
+        return fileError(db.error().description);
     const data::FinderQuery q = data::buildFinderQuery(prefix, city, county);
     auto rs = (*db)->query(q.sql());
     if (!rs)
@@ -276,7 +289,7 @@ int cmdDistance(const Options& options, const QStringList& args)
             return usageError(QStringLiteral("not a ZIP code: %1").arg(zip));
     auto db = openMaster(options);
     if (!db)
-        return complain(db.error().description), ExitFileError;
+        return fileError(db.error().description);
     data::ZipLocation from;
     data::ZipLocation to;
     for (auto* location : {&from, &to}) {
@@ -335,7 +348,7 @@ int cmdRadius(const Options& options, const QCommandLineParser& parser, const QS
 
     auto db = openMaster(options);
     if (!db)
-        return complain(db.error().description), ExitFileError;
+        return fileError(db.error().description);
     QStringList entries;
     // One search per process: the box query beats building the in-memory index first.
     auto n = geo::RadiusSearchByQuery(**db, zip, miles, entries);
@@ -435,7 +448,7 @@ int cmdReport(const Options& options, const QStringList& args)
     }
     auto db = openMaster(options);
     if (!db)
-        return complain(db.error().description), ExitFileError;
+        return fileError(db.error().description);
     auto catalog = data::ColumnCatalog::build(**db);
     if (!catalog)
         return databaseFailure(catalog.error());
@@ -473,7 +486,7 @@ int cmdExport(const Options& options, const QStringList& args)
         return usageError(QStringLiteral("export writes the form its options file names; leave out --csv and --json"));
     auto db = openMaster(options);
     if (!db)
-        return complain(db.error().description), ExitFileError;
+        return fileError(db.error().description);
     const auto tables = exporting::exportTableNames(**db);
     if (!tables)
         return databaseFailure(tables.error());
@@ -542,7 +555,7 @@ int cmdImport(const Options& options, const QStringList& args)
     const QString path = QFileInfo(args.at(1)).absoluteFilePath();
     auto master = masterSource(options);
     if (!master)
-        return complain(master.error().description), ExitFileError;
+        return fileError(master.error().description);
     StderrSink messages;
     if (!data::ValidateExternalDb(isRegister ? data::kRegisterDisplayName : data::kCensusDisplayName, path, messages))
         return ExitFileError;
@@ -568,7 +581,7 @@ int cmdCompact(const Options& options, const QStringList& args)
         return usageError(QStringLiteral("compact takes no arguments"));
     auto master = masterSource(options);
     if (!master)
-        return complain(master.error().description), ExitFileError;
+        return fileError(master.error().description);
     const Status ok = data::compactDatabase(*master, JobControl());
     if (!ok) {
         complain(data::compactionFailureText(ok.error()).section(QStringLiteral("\r\n"), 0, 1));
