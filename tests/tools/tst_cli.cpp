@@ -130,6 +130,7 @@ private slots:
         QTest::newRow("distance one zip") << l("distance|89501") << 2 << "";
         QTest::newRow("radius") << l("radius|89501|5") << 0 << "89555";
         QTest::newRow("radius missing") << l("radius|00000|5") << 1 << "";
+        QTest::newRow("radius none") << l("radius|89501|0") << 1 << "";
         QTest::newRow("radius bad miles") << l("radius|89501|five") << 2 << "";
         QTest::newRow("radius bad format") << l("radius|89501|5|--format|xml|-o|x.xml") << 2 << "";
         QTest::newRow("report") << l("report|location.htm|89501") << 0 << "Reno";

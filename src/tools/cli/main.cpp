@@ -359,8 +359,12 @@ int cmdRadius(const Options& options, const QCommandLineParser& parser, const QS
         auto found = data::GetZipLocation(**db, zip, location);
         if (!found)
             return databaseFailure(found.error());
-        complain(*found ? QStringLiteral("No coordinates on file for zip code ") + zip
-                        : QStringLiteral("There is no information on file for this Zip Code: %1").arg(zip));
+        if (!*found)
+            complain(QStringLiteral("There is no information on file for this Zip Code: %1").arg(zip));
+        else if (location.Latitude == 0.0 && location.Longitude == 0.0)
+            complain(QStringLiteral("No coordinates on file for zip code ") + zip);
+        else // a radius too small for the search box to hold even the reference
+            complain(QStringLiteral("No records found within %1 miles of %2").arg(args.at(1), zip));
         return ExitNotFound;
     }
     geo::sortEntries(entries);
