@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QRandomGenerator>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <sqlite3.h>
 
@@ -32,10 +33,15 @@ QByteArray derive(const QString& password, const QByteArray& salt, int iteration
 {
     const QByteArray secret = password.toUtf8();
     QByteArray key(32, Qt::Uninitialized);
-    if (PKCS5_PBKDF2_HMAC(secret.constData(), static_cast<int>(secret.size()),
+    const bool derived =
+        PKCS5_PBKDF2_HMAC(secret.constData(), static_cast<int>(secret.size()),
                           reinterpret_cast<const unsigned char*>(salt.constData()), static_cast<int>(salt.size()),
                           iterations, EVP_sha256(), static_cast<int>(key.size()),
-                          reinterpret_cast<unsigned char*>(key.data())) != 1)
+                          reinterpret_cast<unsigned char*>(key.data())) == 1;
+    // libcrypto keeps per-thread state that it frees only when the thread ends; a job's worker
+    // may outlive the program's own cleanup, so the state goes now.
+    OPENSSL_thread_stop();
+    if (!derived)
         return {}; // no key matches a stored hash: the login fails as for a wrong password
     return key;
 }
