@@ -142,6 +142,9 @@ void TestBrowser::historyRules()
 {
     QVERIFY(open(helpUrl("home.html")));
     QTRY_COMPARE_WITH_TIMEOUT(m_browser->windowTitle(), QString("vellZip Manager"), 20000);
+    // The title can come before the start page's load has ended; its end must not count as the
+    // user's navigation below.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_browser->isBusy(), 20000);
     const QString support = helpUrl("support.html");
     const QString help = helpUrl("vellZip Manager.html");
 
