@@ -224,12 +224,17 @@ QStringList SettingsStore::takeFailedWrites()
     return std::exchange(m_failedWrites, {});
 }
 
+int SettingsStore::nextWriteWait() const
+{
+    if (!m_waitLimit)
+        return m_busyTimeoutMs;
+    return static_cast<int>(std::clamp<qint64>(m_waitLimit->remainingTime(), 0, m_busyTimeoutMs));
+}
+
 void SettingsStore::beforeWrite()
 {
-    if (!m_db || !m_waitLimit)
-        return;
-    const qint64 left = m_waitLimit->remainingTime();
-    m_db->setBusyTimeout(static_cast<int>(std::clamp<qint64>(left, 0, m_busyTimeoutMs)));
+    if (m_db && m_waitLimit)
+        m_db->setBusyTimeout(nextWriteWait());
 }
 
 bool SettingsStore::writeFailed(const QString& what, const Error& error)

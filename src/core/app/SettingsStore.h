@@ -74,6 +74,9 @@ public:
     /// shutdown's saves): each waits at most what is left, and once it is spent they try once.
     /// A negative time lifts the bound.
     void limitWaiting(int totalMilliseconds);
+    /// How long the next write may wait for another program's lock, in milliseconds: the busy
+    /// timeout, or less when limitWaiting() bounds it.
+    int nextWriteWait() const;
     /// Writes that failed since the last call, each "key\\name: reason"; clears the list.
     QStringList takeFailedWrites();
     QString path() const { return m_path; }

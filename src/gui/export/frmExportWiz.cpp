@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -491,9 +492,12 @@ void frmExportWiz::testSqlClicked()
     {
         BusyCursor busy;
         frmMain* main = m_ctx.mainWindow;
-        if (main)
+        // The check is one step of the statement; the panel is painted now rather than by
+        // letting other events run meanwhile.
+        if (main) {
             main->setResultsText(QStringLiteral("Validating SQL..."));
-        QCoreApplication::processEvents();
+            main->statusBar()->repaint();
+        }
         tested = exporting::testExportSql(*m_db, m_txtSQL->toPlainText());
         if (main)
             main->setResultsText(QString());

@@ -10,7 +10,6 @@
 #include "core/data/Database.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QFile>
 #include <QScopeGuard>
@@ -359,14 +358,16 @@ private slots:
         WriteLock lock(m_env.settingsPath());
         QVERIFY(lock.held());
         m_store->setBusyTimeout(2000);
+        QCOMPARE(m_store->nextWriteWait(), 2000);
         m_store->limitWaiting(300);
-        QElapsedTimer clock;
-        clock.start();
+        QVERIFY(m_store->nextWriteWait() <= 300);
         for (const char* name : {"Left", "Top", "Width", "Height", "LastZip"})
             QVERIFY(!vellRegMgr(*m_store).SetValue(name, SettingsStore::RegDword, 1));
-        // Without the bound each would wait its whole busy timeout: 10 seconds.
-        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        // The first failed write spent the whole bound waiting; the others only try once,
+        // instead of each waiting its own busy timeout.
+        QCOMPARE(m_store->nextWriteWait(), 0);
         m_store->limitWaiting(-1);
+        QCOMPARE(m_store->nextWriteWait(), 2000);
         const QStringList failed = m_store->takeFailedWrites();
         QCOMPARE(failed.size(), 5);
         QVERIFY2(failed[0].startsWith("Software\\vell Software\\vellVedIruzado\\Left: The settings store " +

@@ -1,4 +1,5 @@
 #include "TestEnv.h"
+#include "TestFiles.h"
 
 #include "core/app/ErrorLog.h"
 #include "core/common/FileWriter.h"
@@ -16,27 +17,6 @@
 #include <cerrno>
 
 using namespace vz;
-
-namespace {
-
-class RecordingSink : public MessageSink
-{
-public:
-    int messageBox(const QString& text, const QString&, int) override
-    {
-        shown.append(text);
-        return msganswer::Ok;
-    }
-    QStringList shown;
-};
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-} // namespace
 
 // A disk that fills part-way through a write, made by the file writer's test hook: every file
 // the program writes then fails with the file's name and the system's reason, and leaves no

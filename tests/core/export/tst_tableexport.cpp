@@ -1,6 +1,7 @@
 #include "core/export/TableExport.h"
 
 #include "TestEnv.h"
+#include "TestFiles.h"
 #include "core/common/Formats.h"
 #include "core/common/MessageSink.h"
 #include "core/data/Database.h"
@@ -19,12 +20,6 @@ using namespace vz;
 using namespace vz::exporting;
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 bool writeBytes(const QString& path, const QByteArray& bytes)
 {

@@ -1,6 +1,7 @@
 #include "core/geo/RadiusExport.h"
 
 #include "TestEnv.h"
+#include "TestFiles.h"
 #include "core/common/Cp1252.h"
 #include "core/common/MessageSink.h"
 #include "core/data/Database.h"
@@ -19,23 +20,6 @@
 using namespace vz;
 
 namespace {
-
-class RecordingSink : public MessageSink
-{
-public:
-    int messageBox(const QString& text, const QString&, int) override
-    {
-        shown.append(text);
-        return msganswer::Ok;
-    }
-    QStringList shown;
-};
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QString fixedFields(const QString& zip, const QString& city, const QString& state)
 {

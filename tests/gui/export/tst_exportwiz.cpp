@@ -1,6 +1,7 @@
 #include "DatabaseLock.h"
 #include "GuiTestSupport.h"
 #include "TestEnv.h"
+#include "TestFiles.h"
 
 #include "gui/app/AppContext.h"
 #include "gui/app/ChildCommands.h"
@@ -25,12 +26,6 @@
 using namespace vz;
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QStringList shownTexts()
 {

@@ -1,6 +1,7 @@
 #include "DatabaseLock.h"
 #include "GuiTestSupport.h"
 #include "TestEnv.h"
+#include "TestFiles.h"
 
 #include "core/common/Cp1252.h"
 #include "core/data/Database.h"
@@ -33,12 +34,6 @@
 using namespace vz;
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QStringList shownTexts()
 {
