@@ -5,6 +5,7 @@
 #include "core/app/RecentZips.h"
 #include "core/app/SettingsStore.h"
 #include "core/data/Connections.h"
+#include "core/data/DatabaseSource.h"
 #include "gui/app/FileDialogService.h"
 #include "gui/app/MessageService.h"
 #include "gui/app/WindowRegistry.h"
@@ -42,6 +43,13 @@ struct AppContext
     bool interactive = true;
 
     app::SettingsStore& settings() { return store; }
+    /// Where a job opens its own connection to the file db reads, logged in as the program is:
+    /// through the workgroup beside it (the master one unless told otherwise).
+    data::DatabaseSource jobSource(const data::Database& db,
+                                   const QString& workgroupName = data::kMasterWorkgroup) const
+    {
+        return data::DatabaseSource::of(db, workgroupName, state.DbUserId, state.DbPassword);
+    }
 };
 
 } // namespace vz::gui

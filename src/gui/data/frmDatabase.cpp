@@ -75,8 +75,7 @@ void frmDatabase::Activate()
     m_data->setConnection(db);
     // A whole table is read on a job, through a connection of its own.
     if (db)
-        m_data->setJobSource(data::DatabaseSource::of(
-            *db, geography ? data::kGeographyWorkgroup : data::kMasterWorkgroup, c.state.DbUserId, c.state.DbPassword));
+        m_data->setJobSource(c.jobSource(*db, geography ? data::kGeographyWorkgroup : data::kMasterWorkgroup));
     m_data->baseSql = data::browserSql(m_tableName, m_whereClause);
     m_data->runQuery();
 }

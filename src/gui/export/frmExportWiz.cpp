@@ -402,7 +402,7 @@ void frmExportWiz::exportClicked()
     // The export reads through a connection of its own on a worker: the window stays responsive
     // and Options > Apply may replace the shared connection meanwhile.
     const data::DatabaseSource database =
-        data::DatabaseSource::of(*m_db, data::kMasterWorkgroup, m_ctx.state.DbUserId, m_ctx.state.DbPassword);
+        m_ctx.jobSource(*m_db);
     frmMain* main = m_ctx.mainWindow;
     auto* job = new ValueJob<exporting::TableExportOutcome>(main ? static_cast<QObject*>(main) : this);
     m_export = job;

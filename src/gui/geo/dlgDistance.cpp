@@ -218,7 +218,7 @@ void dlgDistance::prepareIndex()
     // Taken before the job reads: a change committed after it makes the first search read anew.
     const data::Database::DataMark mark = m_db->dataMark();
     const data::DatabaseSource database =
-        data::DatabaseSource::of(*m_db, data::kMasterWorkgroup, m_ctx.state.DbUserId, m_ctx.state.DbPassword);
+        m_ctx.jobSource(*m_db);
     using IndexJob = ValueJob<std::shared_ptr<const geo::ZipIndex>>;
     auto* job = new IndexJob(this);
     connect(job, &Job::finished, this, [this, job, mark](const Status& status) {
@@ -421,7 +421,7 @@ void dlgDistance::exportClicked()
     // The export reads through a connection of its own on a worker: the window stays responsive
     // and Options > Apply may replace the shared connection meanwhile.
     const data::DatabaseSource database =
-        data::DatabaseSource::of(*m_db, data::kMasterWorkgroup, m_ctx.state.DbUserId, m_ctx.state.DbPassword);
+        m_ctx.jobSource(*m_db);
     frmMain* main = m_ctx.mainWindow;
     auto* job = new ValueJob<geo::ExportOutcome>(main ? static_cast<QObject*>(main) : this);
     m_export = job;

@@ -62,7 +62,7 @@ void generateReportCommand(AppContext& c, const QVariantMap& args)
     const data::DatabasePtr db = c.connections.ZipDB;
     std::optional<data::DatabaseSource> source;
     if (db)
-        source = data::DatabaseSource::of(*db, data::kMasterWorkgroup, c.state.DbUserId, c.state.DbPassword);
+        source = c.jobSource(*db);
     BusyCursor busy;
     ValueJob<reports::ReportOutcome> job;
     EscCancels esc(job);

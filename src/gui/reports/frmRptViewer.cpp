@@ -159,7 +159,7 @@ void frmRptViewer::viewReport()
     // window animates and Options > Apply may replace the shared connection meanwhile.
     AppContext& c = m_ctx;
     const data::DatabaseSource database =
-        data::DatabaseSource::of(*c.connections.ZipDB, data::kMasterWorkgroup, c.state.DbUserId, c.state.DbPassword);
+        c.jobSource(*c.connections.ZipDB);
     m_job = new ValueJob<reports::ReportBuildOutcome>(this);
     connect(m_job, &Job::finished, this, &frmRptViewer::reportBuilt);
     m_job->start([database, def = m_def, name = m_reportName, states = m_stateList,
