@@ -1,6 +1,6 @@
 #include "gui/browser/frmBrowser.h"
 
-#include "gui/browser/WebPrint.h"
+#include "gui/print/WebPagePrint.h"
 #include "gui/app/AppContext.h"
 #include "gui/app/AppRoutines.h"
 #include "gui/app/FileDialogService.h"

@@ -1,20 +1,15 @@
 #include "gui/reports/frmRptBrowser.h"
 
-#include "gui/reports/PrintDialogs.h"
 #include "gui/app/AppContext.h"
 #include "gui/app/FileDialogService.h"
 #include "gui/app/WindowPosition.h"
-#include "gui/print/ApplicationPrinter.h"
+#include "gui/print/WebPagePrint.h"
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -184,53 +179,15 @@ void frmRptBrowser::toolClicked(QAction* action)
         fPrintPreview();
 }
 
-bool frmRptBrowser::printTo(QPrinter& printer)
-{
-    // The view prints asynchronously; the dialogs expect the pages when the call returns.
-    QEventLoop loop;
-    bool ok = false;
-    auto finished = [&](bool success) {
-        ok = success;
-        loop.quit();
-    };
-    // A PDF file gets the page as the engine lays it out for print, text kept as text; a
-    // printer gets those same pages rasterised at its resolution.
-    const bool toFile = printsToPdfFile(printer);
-    auto done = toFile ? connect(m_view->page(), &QWebEnginePage::pdfPrintingFinished, &loop,
-                                 [&](const QString&, bool success) { finished(success); })
-                       : connect(m_view, &QWebEngineView::printFinished, &loop, finished);
-    // A view that never answers must not hold the window for good.
-    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-    if (toFile) {
-        m_view->page()->printToPdf(printer.outputFileName(), printer.pageLayout(), printer.pageRanges());
-    } else {
-        // The view draws each laid-out page (margins included) over the page rectangle of the
-        // printer; only a full-page printer puts that rectangle on the paper's corner, where a
-        // margin-shifted one pushes the page's right and bottom edges off the paper.
-        printer.setFullPage(true);
-        m_view->print(&printer);
-    }
-    loop.exec();
-    disconnect(done);
-    return ok;
-}
-
 bool frmRptBrowser::fPrint()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    preparePrinter(printer);
-    if (askToPrint(printer, this))
-        printTo(printer);
+    printWebView(*m_view, this);
     return true;
 }
 
 bool frmRptBrowser::fPrintPreview()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    preparePrinter(printer);
-    QPrintPreviewDialog preview(&printer, this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { printTo(*p); });
-    preview.exec();
+    previewWebView(*m_view, this);
     return true;
 }
 

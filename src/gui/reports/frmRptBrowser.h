@@ -6,7 +6,6 @@
 #include <QWidget>
 
 class QAction;
-class QPrinter;
 class QTimer;
 class QToolBar;
 class QWebEngineView;
@@ -52,7 +51,6 @@ private:
     /// Shows StartingAddress.
     void goHome();
     void startBusyTimer();
-    bool printTo(QPrinter& printer);
     void removeReportFile();
 
     QString m_startingAddress;
