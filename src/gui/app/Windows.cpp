@@ -15,6 +15,7 @@
 #include "gui/reports/frmReportList.h"
 #include "gui/reports/frmRptBrowser.h"
 #include "gui/reports/frmRptViewer.h"
+#include "gui/zcta/ZctaImportCommand.h"
 
 namespace vz::gui {
 
@@ -38,6 +39,7 @@ void registerWindows(WindowRegistry& registry)
     registry.addWindow(QStringLiteral("frmDocument"), &frmDocument::create);
     registry.addCommand(QStringLiteral("LoadPrinterSettings"),
                         [](AppContext& c, const QVariantMap&) { LoadPrinterSettings(c); });
+    registry.addCommand(QStringLiteral("ImportZcta"), &importZctaCommand);
 }
 
 } // namespace vz::gui
