@@ -177,7 +177,7 @@ void TestZctaImport::refusesAndKeepsOldRows()
         f.close();
         QFile::copy(file, base + QStringLiteral(".shx"));
     } else if (kind == u"points") {
-        QVERIFY(zctafixture::write(base, records, "ZCTA5CE20", SHPT_POINT));
+        QVERIFY(zctafixture::write(base, records, "ZCTA5CE20", 1 /* points */));
     } else if (kind == u"nofield") {
         QVERIFY(zctafixture::write(base, records, "GEOID20"));
     } else if (kind == u"projected") {
