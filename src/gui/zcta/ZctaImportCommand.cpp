@@ -78,6 +78,8 @@ void importZctaCommand(AppContext& context, const QVariantMap&)
         }
     });
     QObject::connect(&progress, &QProgressDialog::canceled, &job, &Job::cancel);
+    // Esc reaches the dialog as a rejection when its shortcut does not fire (no active window).
+    QObject::connect(&progress, &QDialog::rejected, &job, &Job::cancel);
     QObject::connect(&job, &Job::finished, &loop, [&](const Status& status) {
         outcome = status;
         loop.quit();

@@ -111,7 +111,7 @@ void TestZctaImportCommand::escapeCancelsAndKeepsRows()
     });
     trigger();
     QVERIFY(shown);
-    QCOMPARE(shownTexts().size(), 1); // the question only: a cancel reports nothing
+    QVERIFY2(shownTexts().size() == 1, qPrintable(shownTexts().join(" / "))); // a cancel reports nothing
     QCOMPARE(shapeSummary(), before);
 }
 
