@@ -230,6 +230,11 @@ Result<ZctaImportResult> ZctaImport::run(const QString& file, data::Database& ge
             return std::unexpected(ok.error());
         }
     }
+    // An empty file would wipe the boundaries for nothing: refused like any other bad file.
+    if (writer.rows() == 0) {
+        control.progress(QString());
+        return fail(kFormatError, QStringLiteral("The shapefile holds no ZIP code area."));
+    }
     control.progress(QStringLiteral("Indexing ZIP area boundaries..."), entities, entities);
     if (auto ok = geography.exec(kCreateIndex); !ok) {
         control.progress(QString());

@@ -33,7 +33,8 @@ struct ZctaImportResult
 /// record. A cancel (error 18) or any failure leaves ShapeQry as it was. Refused before anything
 /// is written: a file that does not open, holds no polygons, lacks the ZCTA field, has a .dbf
 /// whose record count differs from the shapes', or has coordinates that are projected (a .prj
-/// naming a projection, or bounds beyond longitude/latitude). A record that cannot be read (a
+/// naming a projection, or bounds beyond longitude/latitude). A file without a single ring fails
+/// too, rather than empty ShapeQry. A record that cannot be read (a
 /// truncated file) or a ZIP code that is not five digits fails the import there.
 ///
 /// Progress: "Importing ZIP area boundaries... i of n" every 100 records, the empty text at the end.

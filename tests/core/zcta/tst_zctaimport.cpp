@@ -158,6 +158,7 @@ void TestZctaImport::refusesAndKeepsOldRows_data()
     QTest::newRow("truncated .shp in a zip") << "truncatedzip" << "truncated or damaged";
     QTest::newRow("zip without a shapefile") << "emptyzip" << "holds no shapefile";
     QTest::newRow("ZIP code not five digits") << "badzip" << "Record 2 has the ZIP code \"968\"";
+    QTest::newRow("no shapes") << "empty" << "holds no ZIP code area";
 }
 
 void TestZctaImport::refusesAndKeepsOldRows()
@@ -201,6 +202,8 @@ void TestZctaImport::refusesAndKeepsOldRows()
     } else if (kind == u"emptyzip") {
         file = path(QStringLiteral("bad.zip"));
         QVERIFY(zctafixture::zip(file, {path(QStringLiteral("sample.prj"))}));
+    } else if (kind == u"empty") {
+        QVERIFY(zctafixture::write(base, {}));
     } else if (kind == u"badzip") {
         records[1].zip = QStringLiteral("968");
         QVERIFY(zctafixture::write(base, records));
