@@ -2,6 +2,7 @@
 #include "core/app/SingleInstance.h"
 #include "core/geo/VectorState.h"
 #include "gui/app/AppContext.h"
+#include "gui/app/EndInOrder.h"
 #include "gui/app/Startup.h"
 
 #include <QApplication>
@@ -34,6 +35,9 @@ int main(int argc, char* argv[])
     QObject::connect(&instance, &vz::app::SingleInstance::commandLineReceived, &application,
                      [&context](const QStringList& arguments) { vz::gui::commandLineFromLaterStart(context, arguments); });
     vz::gui::installTerminationHandler(context);
+    // For checking an installation: start, show the main window once, end.
+    if (!qEnvironmentVariableIsEmpty("VELLZIP_EXIT_AFTER_START"))
+        vz::gui::exitAfterFirstPaint(context);
     if (!vz::gui::Main(context, QApplication::arguments()))
         return 0;
     return QApplication::exec();
