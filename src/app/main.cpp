@@ -17,6 +17,8 @@ int main(int argc, char* argv[])
     vz::geo::clearUpperVectorState();
     QApplication::setApplicationName(QStringLiteral("vellZip Manager"));
     QApplication::setApplicationVersion(QStringLiteral(VELLZIP_VERSION));
+    // The installed desktop entry's id, so that the desktop matches windows to it.
+    QApplication::setDesktopFileName(QStringLiteral("org.vellzip.Manager"));
     QApplication::setQuitOnLastWindowClosed(true);
     // The environment is read here once; everything below is handed what it needs.
     const auto locations = vz::app::Locations::fromEnvironment(QProcessEnvironment::systemEnvironment());
