@@ -18,8 +18,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-qpa-plugins, qt6-image-formats-plugins")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-vellZip Manager looks up and works with United States ZIP code data kept in
+# CPack puts the summary above this as the first line.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "vellZip Manager looks up and works with United States ZIP code data kept in
 local database files: it finds ZIP codes by code, city or county, browses the
 data tables, measures distances and bearings, lists the ZIP codes within a
 radius, produces reports, shows maps, exports tables to text files and imports

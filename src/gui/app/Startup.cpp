@@ -1,9 +1,8 @@
 #include "gui/app/Startup.h"
 
-#include "gui/app/EndInOrder.h"
-
 #include "gui/app/AppContext.h"
 #include "gui/app/AppRoutines.h"
+#include "gui/app/EndInOrder.h"
 #include "gui/app/MessageService.h"
 #include "gui/app/SettingsHealth.h"
 #include "gui/app/frmLogin.h"
