@@ -2,6 +2,7 @@
 #include "core/app/SingleInstance.h"
 #include "core/geo/VectorState.h"
 #include "gui/app/AppContext.h"
+#include "gui/app/EndInOrder.h"
 #include "gui/app/Startup.h"
 
 #include <QApplication>
@@ -16,6 +17,8 @@ int main(int argc, char* argv[])
     vz::geo::clearUpperVectorState();
     QApplication::setApplicationName(QStringLiteral("vellZip Manager"));
     QApplication::setApplicationVersion(QStringLiteral(VELLZIP_VERSION));
+    // The installed desktop entry's id, so that the desktop matches windows to it.
+    QApplication::setDesktopFileName(QStringLiteral("org.vellzip.Manager"));
     QApplication::setQuitOnLastWindowClosed(true);
     // The environment is read here once; everything below is handed what it needs.
     const auto locations = vz::app::Locations::fromEnvironment(QProcessEnvironment::systemEnvironment());
@@ -34,6 +37,9 @@ int main(int argc, char* argv[])
     QObject::connect(&instance, &vz::app::SingleInstance::commandLineReceived, &application,
                      [&context](const QStringList& arguments) { vz::gui::commandLineFromLaterStart(context, arguments); });
     vz::gui::installTerminationHandler(context);
+    // For checking an installation: start, show the main window once, end.
+    if (!qEnvironmentVariableIsEmpty("VELLZIP_EXIT_AFTER_START"))
+        vz::gui::exitAfterFirstPaint(context);
     if (!vz::gui::Main(context, QApplication::arguments()))
         return 0;
     return QApplication::exec();
