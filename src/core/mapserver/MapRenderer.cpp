@@ -471,6 +471,36 @@ QImage renderMap(const BaseMap& map, const MapQuery& q)
         }
     }
 
+    // City names, the cities with most ZIP codes first; fewer the wider the view.
+    if (q.layers.cities) {
+        std::vector<int> cities;
+        for (const int index : zips) {
+            const int city = map.zips()[static_cast<size_t>(index)].city;
+            if (city >= 0 && projection.view.contains(map.cities()[static_cast<size_t>(city)].at.lon,
+                                                      map.cities()[static_cast<size_t>(city)].at.lat))
+                cities.push_back(city);
+        }
+        std::sort(cities.begin(), cities.end());
+        cities.erase(std::unique(cities.begin(), cities.end()), cities.end());
+        std::stable_sort(cities.begin(), cities.end(), [&](int a, int b) {
+            return map.cities()[static_cast<size_t>(a)].zipCount > map.cities()[static_cast<size_t>(b)].zipCount;
+        });
+        const int budget = std::max(3, static_cast<int>(area / 9000));
+        int placed = 0;
+        for (const int index : cities) {
+            if (placed >= budget)
+                break;
+            const City& city = map.cities()[static_cast<size_t>(index)];
+            const QFont f = city.zipCount >= 20 ? font(13, QFont::Bold)
+                            : city.zipCount >= 4 ? font(11, QFont::DemiBold)
+                                                 : font(10, QFont::Normal);
+            if (const auto baseline = labels.placeNear(projection.toPixel(city.at), city.name, f, 4)) {
+                drawHaloText(painter, *baseline, city.name, f, kCityText);
+                ++placed;
+            }
+        }
+    }
+
     // State names on wide views, where they say what the outlines are.
     if (q.layers.states && q.wid >= 3) {
         const QFont f = font(q.wid >= 12 ? 12 : 15, QFont::DemiBold);
@@ -502,37 +532,14 @@ QImage renderMap(const BaseMap& map, const MapQuery& q)
                                        std::max(largest->box.west, projection.view.west)) * projection.sx;
             if (QFontMetricsF(f).horizontalAdvance(name) > 1.2 * shownWidth)
                 continue;
-            if (const auto baseline = labels.placeCentred(projection.toPixel(centre), name, f))
-                drawHaloText(painter, *baseline, name, f, kStateText.lighter(115), 2.0);
-        }
-    }
-
-    // City names, the cities with most ZIP codes first; fewer the wider the view.
-    if (q.layers.cities) {
-        std::vector<int> cities;
-        for (const int index : zips) {
-            const int city = map.zips()[static_cast<size_t>(index)].city;
-            if (city >= 0 && projection.view.contains(map.cities()[static_cast<size_t>(city)].at.lon,
-                                                      map.cities()[static_cast<size_t>(city)].at.lat))
-                cities.push_back(city);
-        }
-        std::sort(cities.begin(), cities.end());
-        cities.erase(std::unique(cities.begin(), cities.end()), cities.end());
-        std::stable_sort(cities.begin(), cities.end(), [&](int a, int b) {
-            return map.cities()[static_cast<size_t>(a)].zipCount > map.cities()[static_cast<size_t>(b)].zipCount;
-        });
-        const int budget = std::max(3, static_cast<int>(area / 9000));
-        int placed = 0;
-        for (const int index : cities) {
-            if (placed >= budget)
-                break;
-            const City& city = map.cities()[static_cast<size_t>(index)];
-            const QFont f = city.zipCount >= 20 ? font(13, QFont::Bold)
-                            : city.zipCount >= 4 ? font(11, QFont::DemiBold)
-                                                 : font(10, QFont::Normal);
-            if (const auto baseline = labels.placeNear(projection.toPixel(city.at), city.name, f, 4)) {
-                drawHaloText(painter, *baseline, city.name, f, kCityText);
-                ++placed;
+            // The middle of the state, else a line above or below it, where cities left room.
+            const QPointF middle = projection.toPixel(centre);
+            const double line = QFontMetricsF(f).height() * 1.5;
+            for (const double dy : {0.0, -line, line}) {
+                if (const auto baseline = labels.placeCentred(middle + QPointF(0, dy), name, f)) {
+                    drawHaloText(painter, *baseline, name, f, kStateText.lighter(115), 2.0);
+                    break;
+                }
             }
         }
     }
