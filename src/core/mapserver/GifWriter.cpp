@@ -159,17 +159,32 @@ Result<QByteArray> writeGif87a(const QImage& source, const std::vector<QRgb>& ke
         if (std::find(palette.begin(), palette.end(), byCount[i].second) == palette.end())
             palette.push_back(byCount[i].second);
     const std::size_t paletteSize = palette.size();
+    // Palette colours stand for themselves; any other colour takes the nearest entry, looked up
+    // once per 15-bit cell of colour space (edge shades of a map fall into few cells).
+    ColourTable exact;
+    for (std::size_t i = 0; i < palette.size(); ++i)
+        exact[palette[i]] = static_cast<std::uint32_t>(i) + 1;
+    std::vector<std::int16_t> nearestInCell(1u << 15, -1);
     colours.forEach([&](std::uint32_t rgb, std::uint32_t& value) {
-        int best = 0;
-        int bestDistance = channelDistance(rgb, palette[0]);
-        for (std::size_t i = 1; i < palette.size() && bestDistance > 0; ++i) {
-            const int d = channelDistance(rgb, palette[i]);
-            if (d < bestDistance) {
-                best = static_cast<int>(i);
-                bestDistance = d;
-            }
+        if (exact.contains(rgb)) {
+            value = exact[rgb] - 1;
+            return;
         }
-        value = static_cast<std::uint32_t>(best);
+        const std::uint32_t cell = ((rgb >> 9) & 0x7c00u) | ((rgb >> 6) & 0x3e0u) | ((rgb >> 3) & 0x1fu);
+        std::int16_t& nearest = nearestInCell[cell];
+        if (nearest < 0) {
+            int best = 0;
+            int bestDistance = channelDistance(rgb, palette[0]);
+            for (std::size_t i = 1; i < palette.size() && bestDistance > 0; ++i) {
+                const int d = channelDistance(rgb, palette[i]);
+                if (d < bestDistance) {
+                    best = static_cast<int>(i);
+                    bestDistance = d;
+                }
+            }
+            nearest = static_cast<std::int16_t>(best);
+        }
+        value = static_cast<std::uint32_t>(nearest);
     });
 
     int bits = 1;

@@ -112,8 +112,9 @@ std::vector<GeoPoint> clipRing(const std::vector<GeoPoint>& ring, const GeoBox& 
     return in;
 }
 
-/// The ring in pixels, cut to the clip box and thinned to points at least about a pixel apart.
-QPolygonF ringPolygon(const Ring& ring, const Projection& projection)
+/// The ring in pixels, cut to the clip box and thinned to points at least step pixels apart
+/// (measured along x plus y): finer detail would not show, and every point costs when stroking.
+QPolygonF ringPolygon(const Ring& ring, const Projection& projection, double step)
 {
     const bool whole = ring.box.west >= projection.clip.west && ring.box.east <= projection.clip.east &&
                        ring.box.south >= projection.clip.south && ring.box.north <= projection.clip.north;
@@ -123,7 +124,7 @@ QPolygonF ringPolygon(const Ring& ring, const Projection& projection)
     polygon.reserve(static_cast<qsizetype>(points.size()));
     for (const GeoPoint& p : points) {
         const QPointF px = projection.toPixel(p);
-        if (!polygon.isEmpty() && std::abs(px.x() - polygon.back().x()) + std::abs(px.y() - polygon.back().y()) < 0.7)
+        if (!polygon.isEmpty() && std::abs(px.x() - polygon.back().x()) + std::abs(px.y() - polygon.back().y()) < step)
             continue;
         polygon.append(px);
     }
@@ -383,7 +384,7 @@ QImage renderMap(const BaseMap& map, const MapQuery& q)
     std::vector<QPolygonF> statePolygons;
     statePolygons.reserve(stateRings.size());
     for (const int index : stateRings)
-        statePolygons.push_back(ringPolygon(map.stateRings()[static_cast<size_t>(index)], projection));
+        statePolygons.push_back(ringPolygon(map.stateRings()[static_cast<size_t>(index)], projection, 1.5));
 
     // Land: every state filled, rings of one state together so that holes stay open.
     {
@@ -415,7 +416,7 @@ QImage renderMap(const BaseMap& map, const MapQuery& q)
         const double width = q.wid > 8 ? 0.6 : 1.0;
         painter.setPen(QPen(kCounty, width, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
         for (const int index : countyRings) {
-            const QPolygonF polygon = ringPolygon(map.countyRings()[static_cast<size_t>(index)], projection);
+            const QPolygonF polygon = ringPolygon(map.countyRings()[static_cast<size_t>(index)], projection, 1.2);
             if (polygon.size() > 1)
                 painter.drawPolyline(polygon);
         }
