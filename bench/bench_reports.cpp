@@ -126,24 +126,36 @@ void benchTemplateReport()
     auto first = vz::reports::GenerateReport(request, db.get(), *catalog, sink);
     QFile::remove(first.filePath);
     floorReport();
-    constexpr int kRounds = 15;
+    constexpr int kRounds = 31;
     constexpr int kRuns = 40;
     std::vector<double> ours;
     std::vector<double> bare;
     std::vector<double> ratios;
     bool ok = first.kind == vz::reports::ReportOutcome::Written;
-    for (int round = 0; round < kRounds; ++round) {
-        auto start = Clock::now();
+    const auto runOurs = [&] {
+        const auto start = Clock::now();
         for (int i = 0; i < kRuns; ++i) {
             auto out = vz::reports::GenerateReport(request, db.get(), *catalog, sink);
             ok = ok && out.kind == vz::reports::ReportOutcome::Written;
             QFile::remove(out.filePath);
         }
         ours.push_back(msSince(start) / kRuns);
-        start = Clock::now();
+    };
+    const auto runBare = [&] {
+        const auto start = Clock::now();
         for (int i = 0; i < kRuns; ++i)
             ok = floorReport() && ok;
         bare.push_back(msSince(start) / kRuns);
+    };
+    // Turn about, each going first every other round, so neither always meets a cold cache.
+    for (int round = 0; round < kRounds; ++round) {
+        if (round % 2 == 0) {
+            runOurs();
+            runBare();
+        } else {
+            runBare();
+            runOurs();
+        }
         ratios.push_back(ours.back() / bare.back());
     }
     sqlite3_finalize(join);

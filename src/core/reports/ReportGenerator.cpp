@@ -13,7 +13,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 
 namespace vz::reports {
 
@@ -255,29 +256,37 @@ std::optional<ReportPlan> planReport(QString text, const ReportRequest& request,
 
 namespace {
 
-/// A new empty "vell*.tmp" file in folder, or the system's reason why none can be made.
-Result<QString> newReportFile(const QString& folder)
+/// Writes text to a new "vell*.tmp" file in folder and answers its name, or the system's reason
+/// why none could be made or written. The file is made and written through one handle: making it
+/// empty first and opening it again cost as much as the rest of a report.
+Result<QString> writeNewReportFile(const QString& folder, const QString& text)
 {
-    QTemporaryFile file(folder + QStringLiteral("vellXXXXXX.tmp"));
-    file.setAutoRemove(false);
-    if (!file.open())
-        return fail(75, QStringLiteral("Path/File access error ") + QDir::toNativeSeparators(folder) + kCrLf +
-                            file.errorString());
-    return file.fileName();
-}
-
-Status writeReportFile(const QString& path, const QString& text)
-{
-    FileWriter file(path, FileWriter::Append);
-    Status ok = file.open();
-    if (ok)
-        ok = file.write(cp1252::encode(text));
-    if (ok)
-        ok = file.commit();
-    if (!ok)
-        return fail(75, QStringLiteral("Path/File access error ") + QDir::toNativeSeparators(path) + kCrLf +
-                            ok.error().description);
-    return {};
+    static constexpr char kNameChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const QByteArray bytes = cp1252::encode(text);
+    for (int attempt = 0;; ++attempt) {
+        QString name = folder + QStringLiteral("vell");
+        for (int i = 0; i < 6; ++i)
+            name += QLatin1Char(kNameChars[QRandomGenerator::global()->bounded(int(sizeof kNameChars) - 1)]);
+        name += QStringLiteral(".tmp");
+        FileWriter file(name, FileWriter::CreateNew);
+        if (Status opened = file.open(); !opened) {
+            // A name taken already: another one. Anything else is the folder's fault.
+            if (attempt < 100 && QFileInfo::exists(name))
+                continue;
+            return fail(75, QStringLiteral("Path/File access error ") + QDir::toNativeSeparators(folder) + kCrLf +
+                                opened.error().description);
+        }
+        Status ok = file.write(bytes);
+        if (ok)
+            ok = file.commit();
+        if (!ok) {
+            file.cancel();
+            QFile::remove(name);
+            return fail(75, QStringLiteral("Path/File access error ") + QDir::toNativeSeparators(name) + kCrLf +
+                                ok.error().description);
+        }
+        return name;
+    }
 }
 
 } // namespace
@@ -330,13 +339,7 @@ ReportOutcome produceReport(const ReportPlan& plan, const ReportRequest& request
     if (!writeFile)
         return out;
 
-    auto path = newReportFile(request.appFolder + QStringLiteral("Reports/"));
-    if (path) {
-        if (auto ok = writeReportFile(*path, out.text); !ok) {
-            QFile::remove(*path);
-            path = std::unexpected(ok.error());
-        }
-    }
+    const auto path = writeNewReportFile(request.appFolder + QStringLiteral("Reports/"), out.text);
     if (!path) {
         out.kind = ReportOutcome::WriteError;
         out.error = path.error();
