@@ -159,6 +159,34 @@ void benchTemplateReport()
         ratios.push_back(ours.back() / bare.back());
     }
     sqlite3_finalize(join);
+    // Where a report's time goes, step by step, as GenerateReport takes them.
+    {
+        constexpr int kSteps = 400;
+        double readMs = 0;
+        double planMs = 0;
+        double fillMs = 0;
+        double fileMs = 0;
+        for (int i = 0; i < kSteps; ++i) {
+            auto t = Clock::now();
+            const QString text = vz::reports::readTemplate(home + "templates/details.htm");
+            readMs += msSince(t);
+            t = Clock::now();
+            vz::reports::ReportOutcome step;
+            const auto p = vz::reports::planReport(text, request, *catalog, sink, step);
+            planMs += msSince(t);
+            t = Clock::now();
+            const vz::JobControl control;
+            const auto filled = vz::reports::produceReport(*p, request, db.get(), control, false);
+            fillMs += msSince(t);
+            t = Clock::now();
+            const auto written = vz::reports::produceReport(*p, request, db.get(), control, true);
+            fileMs += msSince(t);
+            QFile::remove(written.filePath);
+        }
+        std::printf("  steps: template read %.4f ms, keywords checked %.4f ms, query + fill %.4f ms, "
+                    "query + fill + file %.4f ms\n",
+                    readMs / kSteps, planMs / kSteps, fillMs / kSteps, fileMs / kSteps);
+    }
     const auto range = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return std::pair{v.front(), v.back()};

@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 namespace vz::reports {
 
 namespace {
@@ -134,6 +136,13 @@ QString fillKeywords(const QString& text, const KeywordSpots& spots, const QHash
 
 QString htmlEscaped(QStringView text)
 {
+    // Nearly every value holds none of the five: one scan and a copy.
+    const auto special = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == u'&' || u == u'<' || u == u'>' || u == u'"' || u == u'\'';
+    };
+    if (std::none_of(text.begin(), text.end(), special))
+        return text.toString();
     QString out;
     out.reserve(text.size());
     for (QChar c : text) {
@@ -208,6 +217,10 @@ QString readTemplate(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QString raw = cp1252::decode(file.readAll());
+    // A template saved with CR LF after every line, the last too, reads as it stands.
+    const qsizetype lineFeeds = raw.count(u'\n');
+    if (raw.endsWith(kCrLf) && raw.count(u'\r') == lineFeeds && raw.count(kCrLf) == lineFeeds)
+        return raw;
     QString text;
     text.reserve(raw.size() + raw.size() / 20);
     qsizetype start = 0;
