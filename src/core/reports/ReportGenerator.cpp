@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
 
@@ -330,12 +331,17 @@ ReportOutcome produceReport(const ReportPlan& plan, const ReportRequest& request
     QHash<QString, QString> values;
     values.insert(QStringLiteral("DATE"), htmlEscaped(fmt::shortDate(request.today)));
     values.insert(QStringLiteral("IMGPATH"), htmlEscaped(request.appFolder + QStringLiteral("Reports/images")));
+    // Only the fields the template names are put in text: a join of every table has far more.
+    QSet<QStringView> used;
+    used.reserve(static_cast<qsizetype>(plan.spots.size()));
+    for (const auto& [open, close] : plan.spots)
+        used.insert(QStringView(plan.text).mid(open + 1, close - open - 1));
     records->MoveFirst();
     for (int i = 0; i < records->fieldCount(); ++i) {
         QString name = cp1252::upper(records->field(i).name);
         if (const qsizetype dot = name.indexOf(QLatin1Char('.')); dot >= 0)
             name = name.mid(dot + 1);
-        if (values.contains(name))
+        if (!used.contains(QStringView(name)) || values.contains(name))
             continue;
         const QVariant value = records->value(i);
         const QString shown = fieldDisplayText(name, value);
