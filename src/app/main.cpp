@@ -6,12 +6,46 @@
 #include "gui/app/Startup.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
 #include <QProcessEnvironment>
+#include <QWidget>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+/// For timing start-up from outside: ends the process as soon as the main window has painted
+/// for the first time, without tearing anything down.
+class ExitAfterFirstPaint : public QObject
+{
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window()->objectName() == QLatin1String("frmMain")) {
+            // Posted now, so it runs once this paint has ended.
+            QMetaObject::invokeMethod(
+                this,
+                [] {
+                    std::fflush(stdout);
+                    _exit(0);
+                },
+                Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    ExitAfterFirstPaint exitAfterFirstPaint;
+    if (qEnvironmentVariableIsSet("VELLZIP_EXIT_AFTER_FIRST_PAINT"))
+        application.installEventFilter(&exitAfterFirstPaint);
     // Libraries loaded with the GUI leave the vector registers dirty, which slows every later
     // floating-point instruction of this thread several times over.
     vz::geo::clearUpperVectorState();
