@@ -100,6 +100,7 @@ void benchCase(const char* label, const QStringList& zips, Database& geo, const 
         (void)image.constBits();
     });
     const double drawOnly = medianMs(9, [&] { (void)vz::areamaps::renderMapImage(size, map, base).constBits(); });
+    const double drawAreasOnly = medianMs(9, [&] { (void)vz::areamaps::renderMapImage(size, map, {}).constBits(); });
 
     // Baseline: QPainter filling and outlining the same polygons, already projected, nothing else.
     std::vector<QPolygonF> polygons;
@@ -124,10 +125,10 @@ void benchCase(const char* label, const QStringList& zips, Database& geo, const 
     for (const auto& set : map.dataSets())
         territories += static_cast<int>(set.territories.size());
     std::printf("area map %s: %lld ZIPs (%d with areas), altitude %.1f mi | component (work file, import, draw) "
-                "%.1f ms, of which import %.1f ms, drawing %.1f ms | bare QPainter fill of the same polygons %.1f ms "
+                "%.1f ms, of which import %.1f ms, drawing %.1f ms (%.1f ms without the base layer) | bare QPainter fill of the same polygons %.1f ms "
                 "| drawing / bare %.1f, whole / bare %.1f\n",
                 label, static_cast<long long>(zips.size()), territories, map.altitude(), component, importMs, drawOnly,
-                bare, drawOnly / bare, component / bare);
+                drawAreasOnly, bare, drawOnly / bare, component / bare);
 }
 
 void benchAreaMap()

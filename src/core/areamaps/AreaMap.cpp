@@ -67,7 +67,7 @@ void AreaMap::showDataSet(int position)
         box.add(t.box);
     if (!box.empty) {
         m_centre = box.centre();
-        m_altitude = altitudeToFit(box, m_viewSize, 0.05);
+        m_altitude = altitudeToFit(box, m_viewSize, 0.1);
     }
     emit changed();
 }
@@ -167,7 +167,7 @@ void AreaMap::zoomToData()
     if (box.empty)
         return;
     m_centre = box.centre();
-    m_altitude = altitudeToFit(box, m_viewSize, 0.05);
+    m_altitude = altitudeToFit(box, m_viewSize, 0.1);
     emit changed();
 }
 
@@ -179,17 +179,23 @@ void AreaMap::setAltitude(double miles)
 
 void AreaMap::zoomIn()
 {
-    setAltitude(m_altitude / kZoomStep);
+    setAltitude(roundAltitude(m_altitude / kZoomStep));
 }
 
 void AreaMap::zoomOut()
 {
-    setAltitude(m_altitude * kZoomStep);
+    setAltitude(roundAltitude(m_altitude * kZoomStep));
 }
 
 void AreaMap::setCentre(GeoPoint centre)
 {
     m_centre = GeoPoint{std::clamp(centre.latitude, -85.0, 85.0), std::clamp(centre.longitude, -180.0, 180.0)};
+    emit changed();
+}
+
+void AreaMap::setHighlightedZip(const QString& zip)
+{
+    m_highlight = zip;
     emit changed();
 }
 

@@ -134,6 +134,10 @@ public:
     QSizeF viewSize() const { return m_viewSize; }
     MapView view(QSizeF pixels) const { return MapView(m_centre, m_altitude, pixels); }
 
+    /// The ZIP code whose area is drawn with a firmer outline (the one the map is about).
+    void setHighlightedZip(const QString& zip);
+    QString highlightedZip() const { return m_highlight; }
+
     /// True when a shown data set holds approximate areas: the legend then says so.
     bool showsApproximateAreas() const;
 
@@ -153,6 +157,7 @@ private:
     GeoPoint m_centre{39.5, -98.35}; // the middle of the contiguous states
     double m_altitude = 2000.0;
     QSizeF m_viewSize{800.0, 600.0};
+    QString m_highlight;
     int m_nextPolylineId = 1;
     bool m_saved = false;
     bool m_busy = false;

@@ -79,6 +79,7 @@ void drawAreas(QPainter& p, const AreaMap& map, const MapView& view, const GeoBo
         QString text;
     };
     std::vector<Label> labels;
+    std::vector<QPainterPath> highlighted;
     for (const DataSet& set : map.dataSets()) {
         if (!set.shown)
             continue;
@@ -90,26 +91,40 @@ void drawAreas(QPainter& p, const AreaMap& map, const MapView& view, const GeoBo
             for (const QPolygonF& ring : t.rings)
                 path.addPolygon(transform.map(ring));
             path.setFillRule(Qt::OddEvenFill);
-            QColor translucent = fill;
-            translucent.setAlpha(170);
-            p.setBrush(translucent);
+            // Opaque fills take the raster engine's fast path; the county lines under an area
+            // would only blur its colour, the state lines are drawn over it.
+            p.setBrush(fill.lighter(112));
             p.setPen(cosmeticPen(fill.darker(170), 1.2));
             p.drawPath(path);
+            if (!t.zipCode.isEmpty() && t.zipCode == map.highlightedZip())
+                highlighted.push_back(path);
             const QRectF bounds = path.boundingRect();
             if (bounds.width() > 34.0 && bounds.height() > 14.0)
                 labels.push_back(Label{bounds.center(), t.zipCode});
         }
     }
-    // Labels last, so no neighbouring area's fill covers them.
+    // The area the map is about, over its neighbours' edges.
+    p.setBrush(Qt::NoBrush);
+    p.setPen(cosmeticPen(QColor(0x20, 0x20, 0x60), 2.6));
+    for (const QPainterPath& path : highlighted)
+        p.drawPath(path);
+
+    // Labels last, so no neighbouring area's fill covers them; one that would cover an earlier
+    // label is left out.
     QFont font = p.font();
     font.setPointSizeF(8.0);
     font.setBold(true);
     p.setFont(font);
     const QFontMetricsF metrics(font);
+    std::vector<QRectF> placed;
     for (const Label& label : labels) {
         const QRectF box = metrics.boundingRect(label.text).translated(-metrics.horizontalAdvance(label.text) / 2.0,
                                                                        metrics.ascent() / 2.0);
-        QRectF at = box.translated(label.at);
+        const QRectF at = box.translated(label.at);
+        const QRectF room = at.adjusted(-3.0, -2.0, 3.0, 2.0);
+        if (std::any_of(placed.begin(), placed.end(), [&room](const QRectF& r) { return r.intersects(room); }))
+            continue;
+        placed.push_back(room);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(255, 255, 255, 170));
         p.drawRoundedRect(at.adjusted(-2.0, -1.0, 2.0, 1.0), 3.0, 3.0);

@@ -43,6 +43,14 @@ double clampAltitude(double miles)
     return std::clamp(miles, kMinAltitude, kMaxAltitude);
 }
 
+double roundAltitude(double miles)
+{
+    if (!std::isfinite(miles) || !(miles > 0.0))
+        return clampAltitude(miles);
+    const double unit = std::pow(10.0, std::floor(std::log10(miles)) - 2.0);
+    return clampAltitude(std::round(miles / unit) * unit);
+}
+
 namespace {
 
 double cosLatitude(double latitude)
@@ -99,7 +107,13 @@ double altitudeToFit(const GeoBox& box, QSizeF pixels, double margin)
     // The altitude is the view's height in miles; a wide box binds through the view's aspect.
     const double forHeight = heightMiles / usable;
     const double forWidth = widthMiles / usable * view.height() / view.width();
-    return clampAltitude(std::max(forHeight, forWidth));
+    // Three significant digits, rounded up so the box still fits: the scale box shows the
+    // altitude, and "15.9" says what "15.8934520186" would.
+    const double exact = std::max(forHeight, forWidth);
+    if (!(exact > 0.0))
+        return kMinAltitude;
+    const double unit = std::pow(10.0, std::floor(std::log10(exact)) - 2.0);
+    return clampAltitude(std::ceil(exact / unit - 1e-9) * unit);
 }
 
 ScaleBar scaleBar(double pixelsPerMile, double maxPixels)

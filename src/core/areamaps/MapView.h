@@ -41,6 +41,9 @@ inline constexpr double kMaxAltitude = 4000.0;
 inline constexpr double kZoomStep = 1.5;
 
 double clampAltitude(double miles);
+/// The altitude to three significant digits (and clamped): zoom steps and fits land on values
+/// the scale box shows in a few digits.
+double roundAltitude(double miles);
 
 /// Where a map is looked at from: its centre, its altitude in miles (the distance the view's
 /// height spans from top to bottom) and the view's size in pixels. The projection is a plain

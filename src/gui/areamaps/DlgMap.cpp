@@ -419,6 +419,7 @@ int DlgMap::importWorkFile(const QString& workFile)
                     !zip.isEmpty())
                     set.missing.append(zip);
     }
+    m_map->setHighlightedZip(fmt::trimBlanks(m_txtZip->text()));
     m_currentDataSet = m_map->addDataSet(std::move(set));
     m_map->showDataSet(m_currentDataSet);
     return m_currentDataSet;

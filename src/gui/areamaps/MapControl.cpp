@@ -139,7 +139,7 @@ void MapControl::zoomAbout(QPointF pixel, double factor)
         return;
     const QSizeF pixels(size());
     const areamaps::GeoPoint under = m_map->view(pixels).toGeo(pixel);
-    m_map->setAltitude(m_map->altitude() * factor);
+    m_map->setAltitude(areamaps::roundAltitude(m_map->altitude() * factor));
     // Keep the point that was under the pointer there.
     const areamaps::GeoPoint now = m_map->view(pixels).toGeo(pixel);
     const areamaps::GeoPoint centre = m_map->centre();

@@ -213,9 +213,11 @@ void TestAreaMap::zoomStepsAndLimits()
     QCOMPARE(map.altitude(), 10.0);
     QCOMPARE(map.centre(), (GeoPoint{39.5, -119.8}));
     map.zoomIn();
-    QVERIFY(map.altitude() < 10.0);
+    QCOMPARE(map.altitude(), 6.67);
     map.zoomOut();
-    QVERIFY(qAbs(map.altitude() - 10.0) < 1e-9);
+    QCOMPARE(map.altitude(), 10.0);
+    QCOMPARE(roundAltitude(15.4153125), 15.4);
+    QCOMPARE(roundAltitude(0.0), kMinAltitude);
     // A location at altitude 0 moves the map without changing its scale.
     map.goTo(*AreaMap::location(40.0, -119.0, 0));
     QCOMPARE(map.altitude(), 10.0);
