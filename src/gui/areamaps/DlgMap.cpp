@@ -19,6 +19,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -34,7 +36,9 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
 
 namespace vz::gui {
 namespace {
@@ -236,6 +240,13 @@ void DlgMap::showEvent(QShowEvent* event)
 
 void DlgMap::closeEvent(QCloseEvent* event)
 {
+    // The window is inside its own import's wait: it stops the import and closes afterwards.
+    if (m_import) {
+        m_import->cancel();
+        event->ignore();
+        QMetaObject::invokeMethod(this, [this] { ChildFrame(this).close(); }, Qt::QueuedConnection);
+        return;
+    }
     if (m_map)
         m_map->setSaved(true);
     unsetCursor();
@@ -404,9 +415,10 @@ int DlgMap::importWorkFile(const QString& workFile)
     areamaps::DataSet set;
     set.name = QFileInfo(importName).completeBaseName();
     if (m_shapeDb) {
-        auto imported = areamaps::importTerritoryFile(*m_shapeDb, importName);
+        auto imported = importOutlines(importName);
         if (!imported) {
-            showDatabaseError(m_ctx.messages, imported.error(), 2);
+            if (imported.error().number != jobCancelledError().number)
+                showDatabaseError(m_ctx.messages, imported.error(), 2);
             return 0;
         }
         set = std::move(*imported);
@@ -423,6 +435,62 @@ int DlgMap::importWorkFile(const QString& workFile)
     m_currentDataSet = m_map->addDataSet(std::move(set));
     m_map->showDataSet(m_currentDataSet);
     return m_currentDataSet;
+}
+
+Result<areamaps::DataSet> DlgMap::importOutlines(const QString& fileName)
+{
+    const data::DatabaseSource source = m_ctx.jobSource(*m_shapeDb, data::kGeographyWorkgroup);
+    auto* job = new ValueJob<areamaps::DataSet>(this);
+    m_import = job;
+    // Shared with the work: when the program ends meanwhile, the wait ends before the work does.
+    auto opened = std::make_shared<std::atomic<bool>>(true);
+    QEventLoop loop;
+    Status outcome;
+    connect(job, &Job::finished, &loop, [&loop, &outcome](const Status& status) {
+        outcome = status;
+        loop.quit();
+    });
+    job->start([source, fileName, opened](JobControl& control) -> Result<areamaps::DataSet> {
+        auto db = source.open();
+        if (!db) {
+            *opened = false;
+            return std::unexpected(db.error());
+        }
+        return areamaps::importTerritoryFile(**db, fileName, &control);
+    });
+    // The window's controls are off meanwhile; Esc reaches it through the application filter,
+    // and a close waits for the import to end (closeEvent).
+    qApp->installEventFilter(this);
+    loop.exec();
+    qApp->removeEventFilter(this);
+    m_import = nullptr;
+    const bool ended = !job->isRunning();
+    std::optional<areamaps::DataSet> value = std::move(job->value());
+    job->deleteLater();
+    if (!ended)
+        return std::unexpected(jobCancelledError());
+    if (outcome)
+        return value ? std::move(*value) : areamaps::DataSet{};
+    // A geography database without a workgroup beside it (a file the user picked) opens only on
+    // the window's own connection.
+    if (!*opened)
+        return areamaps::importTerritoryFile(*m_shapeDb, fileName);
+    return std::unexpected(outcome.error());
+}
+
+bool DlgMap::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_import && event->type() == QEvent::KeyPress && isJobCancelKey(*static_cast<QKeyEvent*>(event))) {
+        auto* target = qobject_cast<QWidget*>(watched);
+        const frmMain* main = m_ctx.mainWindow;
+        const bool ours = (target && (target == this || isAncestorOf(target) || target->isAncestorOf(this))) ||
+                          (main && main->activeChild() == this);
+        if (ours) {
+            m_import->cancel();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DlgMap::markMissingCentres(const QStringList& zips)

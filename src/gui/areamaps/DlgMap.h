@@ -17,6 +17,10 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
+namespace vz {
+class Job;
+}
+
 namespace vz::gui {
 
 struct AppContext;
@@ -54,6 +58,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum class Mode { ZipOnly, Zcta, ThreeDigit, Nearby };
@@ -76,6 +81,9 @@ private:
     /// Renames the work file to ".txt", imports it as a data set, shows it and deletes the file.
     /// Answers the data set's position, 0 when nothing could be imported.
     int importWorkFile(const QString& workFile);
+    /// Reads the outlines of a work file's ZIP codes on a connection of a job's own while the
+    /// window's events run (Esc stops it); on the window's connection when no job connection opens.
+    Result<areamaps::DataSet> importOutlines(const QString& fileName);
     /// Marks the centres of the ZIP codes an import found no area for.
     void markMissingCentres(const QStringList& zips);
     void scaleSync(double altitude);
@@ -94,6 +102,7 @@ private:
     std::vector<int> m_drawnShapes;
     data::ZipLocation m_location;
     bool m_syncing = false;
+    QPointer<Job> m_import; ///< the outline import while it runs
     bool m_positionRestored = false;
     QImage m_pic;
     int m_picHeight = 0;

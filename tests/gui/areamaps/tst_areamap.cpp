@@ -112,6 +112,8 @@ void TestAreaMapWindow::initTestCase()
     QVERIFY(gui::ctx().state.MapPointAvailable);
     auto geo = TestEnv::databaseFromSql(m_env.tempPath() + "geo.db", TestEnv::fixture("areamap-geography.sql"));
     QVERIFY(geo);
+    // With the workgroup beside it, the outline import runs on a connection of its own.
+    QVERIFY(QFile::copy(TestEnv::defaultDataDir() + "/ShapeDB.mdw", m_env.tempPath() + "ShapeDB.mdw"));
     m_realShapes = gui::ctx().connections.ShapeDB;
     gui::ctx().connections.ShapeDB = *geo;
 }
