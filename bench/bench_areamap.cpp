@@ -86,12 +86,12 @@ void benchCase(const char* label, const QStringList& zips, Database& geo, const 
     // The component's whole path: work file, import of each ZIP's outline, show, draw.
     vz::areamaps::AreaMap map;
     map.setViewSize(QSizeF(size));
-    double importMs = 0.0;
+    std::vector<double> imports;
     const double component = medianMs(9, [&] {
         const auto start = Clock::now();
         (void)vz::areamaps::writeTerritoryFile(workFile, zips);
         auto set = vz::areamaps::importTerritoryFile(geo, workFile);
-        importMs = msSince(start);
+        imports.push_back(msSince(start));
         for (int i = map.dataSetCount(); i >= 1; --i)
             map.deleteDataSet(i);
         if (set)
@@ -99,6 +99,8 @@ void benchCase(const char* label, const QStringList& zips, Database& geo, const 
         const QImage image = vz::areamaps::renderMapImage(size, map, base);
         (void)image.constBits();
     });
+    std::sort(imports.begin(), imports.end());
+    const double importMs = imports[imports.size() / 2];
     const double drawOnly = medianMs(9, [&] { (void)vz::areamaps::renderMapImage(size, map, base).constBits(); });
     const double drawAreasOnly = medianMs(9, [&] { (void)vz::areamaps::renderMapImage(size, map, {}).constBits(); });
 

@@ -56,16 +56,25 @@ void drawCentres(QPainter& p, const ZipCentres& centres, const MapView& view, co
     QFont font = p.font();
     font.setPointSizeF(7.0);
     p.setFont(font);
+    const QFontMetricsF metrics(font);
+    // Several codes often share one centre (post office boxes): one label where they meet.
+    std::vector<QRectF> placed;
     for (auto it = from; it != centres.centres.end() && it->longitude <= visible.maxLon; ++it) {
         if (it->latitude < visible.minLat || it->latitude > visible.maxLat)
             continue;
         const QPointF at = view.toPixel(it->latitude, it->longitude);
         p.drawEllipse(at, 1.8, 1.8);
-        if (labels) {
-            p.setPen(kCentre.darker(140));
-            p.drawText(at + QPointF(3.0, -3.0), it->zipCode);
-            p.setPen(Qt::NoPen);
-        }
+        if (!labels)
+            continue;
+        const QPointF origin = at + QPointF(3.0, -3.0);
+        const QRectF room(origin.x(), origin.y() - metrics.ascent(), metrics.horizontalAdvance(it->zipCode),
+                          metrics.height());
+        if (std::any_of(placed.begin(), placed.end(), [&room](const QRectF& r) { return r.intersects(room); }))
+            continue;
+        placed.push_back(room);
+        p.setPen(kCentre.darker(140));
+        p.drawText(origin, it->zipCode);
+        p.setPen(Qt::NoPen);
     }
 }
 
