@@ -24,6 +24,8 @@
 #include <QSet>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
+#include <QPointer>
 
 using namespace vz;
 
@@ -87,6 +89,7 @@ private slots:
     void zipBoxRedrawsOnFiveDigits();
     void workFileIsDeletedAndItsFolderMayFail();
     void copyAndSave();
+    void escAndCloseStopTheImport();
 
 private:
     gui::DlgMap* open(const QString& zip);
@@ -377,6 +380,33 @@ void TestAreaMapWindow::copyAndSave()
     QVERIFY(bmp.open(QIODevice::ReadOnly));
     QCOMPARE(bmp.read(2), QByteArray("BM"));
     QCOMPARE(shownTexts(), QStringList());
+}
+
+// The outlines are read by a job while the window's events run: Esc there stops it and leaves an
+// empty map without a message; closing the window stops it and the window closes after it.
+void TestAreaMapWindow::escAndCloseStopTheImport()
+{
+    QVERIFY(open("89501"));
+    // The job opens its connection through the workgroup login first, so the first pass of the
+    // wait's event loop comes well before it has read anything.
+    QTimer::singleShot(0, m_window, [this] { QTest::keyClick(child<QRadioButton>("opt3Digit"), Qt::Key_Escape); });
+    child<QRadioButton>("opt3Digit")->click();
+    QCOMPARE(territoryCount(), 0);
+    QCOMPARE(shownTexts(), QStringList());
+    QVERIFY(child<QPushButton>("CmdClose")->isEnabled());
+    QVERIFY(!QApplication::overrideCursor());
+
+    // The next draw is not affected.
+    child<QRadioButton>("optAdjacent")->click();
+    QCOMPARE(territoryCount(), 4);
+
+    QPointer<gui::DlgMap> window = m_window;
+    QTimer::singleShot(0, m_window, [this] { gui::mainWindow()->findChildWindow("DlgMap")->close(); });
+    child<QRadioButton>("opt3Digit")->click();
+    QVERIFY(window);
+    QCOMPARE(territoryCount(), 0);
+    QTRY_VERIFY(!window);
+    m_window = nullptr;
 }
 
 QTEST_MAIN(TestAreaMapWindow)
