@@ -339,6 +339,12 @@ void DlgMap::redraw()
 {
     if (!m_map)
         return;
+    // A change typed or clicked while the outlines load is drawn once this drawing is done.
+    if (m_redrawing) {
+        m_redrawAgain = true;
+        return;
+    }
+    m_redrawing = true;
     const BusyCursor busy;
     m_mp1->setCursor(Qt::WaitCursor);
     m_map->setBusy(true);
@@ -348,6 +354,11 @@ void DlgMap::redraw()
         if (m_map)
             m_map->setBusy(false);
         m_mp1->setCursor(Qt::OpenHandCursor);
+        m_redrawing = false;
+        if (m_redrawAgain) {
+            m_redrawAgain = false;
+            QMetaObject::invokeMethod(this, &DlgMap::redraw, Qt::QueuedConnection);
+        }
     });
 
     deleteAllDataSets();
@@ -464,11 +475,13 @@ Result<areamaps::DataSet> DlgMap::importOutlines(const QString& fileName)
     loop.exec();
     qApp->removeEventFilter(this);
     m_import = nullptr;
-    const bool ended = !job->isRunning();
+    if (job->isRunning()) {
+        // The program is ending: the wait was let go before the work, which the job drops.
+        job->deleteLater();
+        return std::unexpected(jobCancelledError());
+    }
     std::optional<areamaps::DataSet> value = std::move(job->value());
     job->deleteLater();
-    if (!ended)
-        return std::unexpected(jobCancelledError());
     if (outcome)
         return value ? std::move(*value) : areamaps::DataSet{};
     // A geography database without a workgroup beside it (a file the user picked) opens only on

@@ -102,6 +102,8 @@ private:
     std::vector<int> m_drawnShapes;
     data::ZipLocation m_location;
     bool m_syncing = false;
+    bool m_redrawing = false;   ///< a redraw runs (its import lets the window's events run)
+    bool m_redrawAgain = false; ///< the ZIP or the mode changed meanwhile
     QPointer<Job> m_import; ///< the outline import while it runs
     bool m_positionRestored = false;
     QImage m_pic;

@@ -90,6 +90,7 @@ private slots:
     void workFileIsDeletedAndItsFolderMayFail();
     void copyAndSave();
     void escAndCloseStopTheImport();
+    void changeDuringImportIsDrawnAfter();
 
 private:
     gui::DlgMap* open(const QString& zip);
@@ -407,6 +408,16 @@ void TestAreaMapWindow::escAndCloseStopTheImport()
     QCOMPARE(territoryCount(), 0);
     QTRY_VERIFY(!window);
     m_window = nullptr;
+}
+
+void TestAreaMapWindow::changeDuringImportIsDrawnAfter()
+{
+    QVERIFY(open("89501"));
+    QTimer::singleShot(0, m_window, [this] { child<QRadioButton>("optAdjacent")->click(); });
+    child<QRadioButton>("opt3Digit")->click();
+    QTRY_COMPARE(m_window->windowTitle(), QString("vellZip Manager - Display Nearby Zip Code Area Map"));
+    QTRY_COMPARE(territoryCount(), 4);
+    QCOMPARE(shownTexts(), QStringList());
 }
 
 QTEST_MAIN(TestAreaMapWindow)
