@@ -1,3 +1,4 @@
+#include "DatabaseLock.h"
 #include "GuiTestSupport.h"
 #include "TestEnv.h"
 
@@ -388,9 +389,13 @@ void TestAreaMapWindow::copyAndSave()
 void TestAreaMapWindow::escAndCloseStopTheImport()
 {
     QVERIFY(open("89501"));
-    // The job opens its connection through the workgroup login first, so the first pass of the
-    // wait's event loop comes well before it has read anything.
-    QTimer::singleShot(0, m_window, [this] { QTest::keyClick(child<QRadioButton>("opt3Digit"), Qt::Key_Escape); });
+    // The workgroup file is locked, so the job waits at its login until Esc has been pressed.
+    DatabaseLock lock(m_env.tempPath() + "ShapeDB.mdw");
+    QVERIFY(lock.held());
+    QTimer::singleShot(0, m_window, [this, &lock] {
+        QTest::keyClick(child<QRadioButton>("opt3Digit"), Qt::Key_Escape);
+        lock.release();
+    });
     child<QRadioButton>("opt3Digit")->click();
     QCOMPARE(territoryCount(), 0);
     QCOMPARE(shownTexts(), QStringList());
@@ -402,7 +407,12 @@ void TestAreaMapWindow::escAndCloseStopTheImport()
     QCOMPARE(territoryCount(), 4);
 
     QPointer<gui::DlgMap> window = m_window;
-    QTimer::singleShot(0, m_window, [this] { gui::mainWindow()->findChildWindow("DlgMap")->close(); });
+    DatabaseLock again(m_env.tempPath() + "ShapeDB.mdw");
+    QVERIFY(again.held());
+    QTimer::singleShot(0, m_window, [&again] {
+        gui::mainWindow()->findChildWindow("DlgMap")->close();
+        again.release();
+    });
     child<QRadioButton>("opt3Digit")->click();
     QVERIFY(window);
     QCOMPARE(territoryCount(), 0);
@@ -413,8 +423,15 @@ void TestAreaMapWindow::escAndCloseStopTheImport()
 void TestAreaMapWindow::changeDuringImportIsDrawnAfter()
 {
     QVERIFY(open("89501"));
-    QTimer::singleShot(0, m_window, [this] { child<QRadioButton>("optAdjacent")->click(); });
+    DatabaseLock lock(m_env.tempPath() + "ShapeDB.mdw");
+    QVERIFY(lock.held());
+    QTimer::singleShot(0, m_window, [this, &lock] {
+        child<QRadioButton>("optAdjacent")->click();
+        lock.release();
+    });
     child<QRadioButton>("opt3Digit")->click();
+    // The 3-digit drawing ended first, then the change was drawn.
+    QCOMPARE(m_window->windowTitle(), QString("vellZip Manager - Display 3-Digit Zip Code Area Map"));
     QTRY_COMPARE(m_window->windowTitle(), QString("vellZip Manager - Display Nearby Zip Code Area Map"));
     QTRY_COMPARE(territoryCount(), 4);
     QCOMPARE(shownTexts(), QStringList());
