@@ -155,7 +155,7 @@ private:
     std::vector<DataSet> m_dataSets;
     std::vector<Polyline> m_polylines;
     GeoPoint m_centre{39.5, -98.35}; // the middle of the contiguous states
-    double m_altitude = 2000.0;
+    double m_altitude = 2600.0; // the contiguous states from coast to coast
     QSizeF m_viewSize{800.0, 600.0};
     QString m_highlight;
     int m_nextPolylineId = 1;

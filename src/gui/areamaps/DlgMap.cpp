@@ -232,10 +232,8 @@ void DlgMap::loadBaseLayer()
 void DlgMap::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!m_positionRestored) {
-        m_positionRestored = true;
-        RestoreWindowPosition(m_ctx, this);
-    }
+    // The first time, a size that gives the map room; a stored position and size replace it.
+    m_frame.placeOnShow(m_ctx, QSize(980, 680));
 }
 
 void DlgMap::closeEvent(QCloseEvent* event)

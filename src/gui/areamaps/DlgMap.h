@@ -4,6 +4,7 @@
 #include "core/data/Database.h"
 #include "core/data/ZipLookup.h"
 #include "gui/app/ChildCommands.h"
+#include "gui/app/ChildWindow.h"
 
 #include <QImage>
 #include <QPointer>
@@ -105,7 +106,7 @@ private:
     bool m_redrawing = false;   ///< a redraw runs (its import lets the window's events run)
     bool m_redrawAgain = false; ///< the ZIP or the mode changed meanwhile
     QPointer<Job> m_import; ///< the outline import while it runs
-    bool m_positionRestored = false;
+    ChildFrame m_frame{this};
     QImage m_pic;
     int m_picHeight = 0;
 
