@@ -1,5 +1,6 @@
 #include "gui/app/WindowRegistry.h"
 
+#include "gui/areamaps/DlgMap.h"
 #include "gui/areamaps/frmDocument.h"
 #include "gui/browser/frmBrowser.h"
 #include "gui/data/CompactCommand.h"
@@ -37,6 +38,8 @@ void registerWindows(WindowRegistry& registry)
     registry.addWindow(QStringLiteral("frmPageSetup"), &frmPageSetup::create);
     registry.addWindow(QStringLiteral("frmPrintPreview"), &frmPrintPreview::create);
     registry.addWindow(QStringLiteral("frmDocument"), &frmDocument::create);
+    registry.addWindow(QStringLiteral("DlgMap"), &DlgMap::create);
+    registry.addCommand(QStringLiteral("ProbeMapPoint"), &probeAreaMap);
     registry.addCommand(QStringLiteral("LoadPrinterSettings"),
                         [](AppContext& c, const QVariantMap&) { LoadPrinterSettings(c); });
     registry.addCommand(QStringLiteral("ImportZcta"), &importZctaCommand);
