@@ -6,46 +6,12 @@
 #include "gui/app/Startup.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QMessageBox>
 #include <QProcessEnvironment>
-#include <QWidget>
-
-#include <cstdio>
-#include <unistd.h>
-
-namespace {
-
-/// For timing start-up from outside: ends the process as soon as the main window has painted
-/// for the first time, without tearing anything down.
-class ExitAfterFirstPaint : public QObject
-{
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
-            static_cast<QWidget*>(watched)->window()->objectName() == QLatin1String("frmMain")) {
-            // Posted now, so it runs once this paint has ended.
-            QMetaObject::invokeMethod(
-                this,
-                [] {
-                    std::fflush(stdout);
-                    _exit(0);
-                },
-                Qt::QueuedConnection);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    ExitAfterFirstPaint exitAfterFirstPaint;
-    if (qEnvironmentVariableIsSet("VELLZIP_EXIT_AFTER_FIRST_PAINT"))
-        application.installEventFilter(&exitAfterFirstPaint);
     // Libraries loaded with the GUI leave the vector registers dirty, which slows every later
     // floating-point instruction of this thread several times over.
     vz::geo::clearUpperVectorState();
@@ -71,9 +37,11 @@ int main(int argc, char* argv[])
     QObject::connect(&instance, &vz::app::SingleInstance::commandLineReceived, &application,
                      [&context](const QStringList& arguments) { vz::gui::commandLineFromLaterStart(context, arguments); });
     vz::gui::installTerminationHandler(context);
-    // For checking an installation: start, show the main window once, end.
-    if (!qEnvironmentVariableIsEmpty("VELLZIP_EXIT_AFTER_START"))
-        vz::gui::exitAfterFirstPaint(context);
+    // For checking an installation ("1") or timing start-up ("now"): start, show the main
+    // window once, end.
+    if (const QString check = qEnvironmentVariable("VELLZIP_EXIT_AFTER_START"); !check.isEmpty())
+        vz::gui::exitAfterFirstPaint(context, check == QLatin1String("now") ? vz::gui::FirstPaintEnd::Immediately
+                                                                             : vz::gui::FirstPaintEnd::InOrder);
     if (!vz::gui::Main(context, QApplication::arguments()))
         return 0;
     return QApplication::exec();

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace vz::gui {
 namespace {
@@ -17,8 +18,8 @@ namespace {
 class FirstPaintExit : public QObject
 {
 public:
-    explicit FirstPaintExit(AppContext& context)
-        : QObject(qApp), m_ctx(context)
+    FirstPaintExit(AppContext& context, FirstPaintEnd how)
+        : QObject(qApp), m_ctx(context), m_how(how)
     {
     }
 
@@ -31,13 +32,17 @@ protected:
         std::printf("vellzip: main window shown: %s\n", qPrintable(m_ctx.mainWindow->windowTitle()));
         std::fflush(stdout);
         // Not from inside the paint: the end closes windows.
-        QTimer::singleShot(0, qApp, [&c = m_ctx] { endInOrder(c); });
+        if (m_how == FirstPaintEnd::Immediately)
+            QTimer::singleShot(0, qApp, [] { _exit(0); });
+        else
+            QTimer::singleShot(0, qApp, [&c = m_ctx] { endInOrder(c); });
         deleteLater();
         return false;
     }
 
 private:
     AppContext& m_ctx;
+    FirstPaintEnd m_how;
 };
 
 } // namespace
@@ -62,9 +67,9 @@ void endInOrder(AppContext& context)
     });
 }
 
-void exitAfterFirstPaint(AppContext& context)
+void exitAfterFirstPaint(AppContext& context, FirstPaintEnd how)
 {
-    qApp->installEventFilter(new FirstPaintExit(context));
+    qApp->installEventFilter(new FirstPaintExit(context, how));
 }
 
 } // namespace vz::gui

@@ -8,8 +8,14 @@ struct AppContext;
 /// window closes (saving what it saves) and the event loop ends.
 void endInOrder(AppContext& context);
 
+/// How the start check ends the program.
+enum class FirstPaintEnd {
+    InOrder,    ///< as on SIGTERM: checks an installation, settings saved
+    Immediately ///< status 0 at once, nothing torn down: times start-up alone
+};
+
 /// Start check ($VELLZIP_EXIT_AFTER_START): once the main window has painted, print
-/// "vellzip: main window shown: " and its title on standard output and end in order, status 0.
-void exitAfterFirstPaint(AppContext& context);
+/// "vellzip: main window shown: " and its title on standard output and end, status 0.
+void exitAfterFirstPaint(AppContext& context, FirstPaintEnd how);
 
 } // namespace vz::gui
