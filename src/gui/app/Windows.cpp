@@ -1,6 +1,7 @@
 #include "gui/app/WindowRegistry.h"
 
 #include "gui/areamaps/frmDocument.h"
+#include "gui/tiger/frmTigerMapper.h"
 #include "gui/browser/frmBrowser.h"
 #include "gui/data/CompactCommand.h"
 #include "gui/data/frmDatabase.h"
@@ -36,6 +37,7 @@ void registerWindows(WindowRegistry& registry)
     registry.addWindow(QStringLiteral("frmPageSetup"), &frmPageSetup::create);
     registry.addWindow(QStringLiteral("frmPrintPreview"), &frmPrintPreview::create);
     registry.addWindow(QStringLiteral("frmDocument"), &frmDocument::create);
+    registry.addWindow(QStringLiteral("frmTigerMapper"), &frmTigerMapper::create);
     registry.addCommand(QStringLiteral("LoadPrinterSettings"),
                         [](AppContext& c, const QVariantMap&) { LoadPrinterSettings(c); });
 }
