@@ -86,11 +86,11 @@ void ScriptedMapServer::accept()
             const QByteArray request = *received;
             *received = QByteArray();
             m_requests.append(request);
-            const Reply reply = m_script(static_cast<int>(m_requests.size() - 1), request);
+            Reply reply = m_script(static_cast<int>(m_requests.size() - 1), request);
             // A timer of the socket writes one chunk per tick, so the chunks arrive apart.
             auto* timer = new QTimer(socket);
             timer->setInterval(40);
-            connect(timer, &QTimer::timeout, socket, [socket, timer, reply]() mutable {
+            connect(timer, &QTimer::timeout, socket, [socket, timer, reply = std::move(reply)]() mutable {
                 if (reply.chunks.isEmpty()) {
                     timer->stop();
                     if (reply.close)
