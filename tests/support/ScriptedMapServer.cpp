@@ -80,8 +80,17 @@ void ScriptedMapServer::accept()
         auto received = std::make_shared<QByteArray>();
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, received] {
             received->append(socket->readAll());
-            // The request is the head, its blank line, the body and CR LF CR LF.
-            if (received->count("\r\n\r\n") < 2)
+            // Complete once the body its Content-length announces is in (a proxy passes on no
+            // more than that).
+            const qsizetype headEnd = received->indexOf("\r\n\r\n");
+            if (headEnd < 0)
+                return;
+            qsizetype length = 0;
+            for (const QByteArray& line : received->left(headEnd).split('\n')) {
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+            }
+            if (received->size() < headEnd + 4 + length)
                 return;
             const QByteArray request = *received;
             *received = QByteArray();
