@@ -18,7 +18,7 @@ QByteArray ScriptedMapServer::okHead()
     return "HTTP/1.0 200 OK\r\nContent-type: image/gif\r\n\r\n";
 }
 
-QByteArray ScriptedMapServer::gif87a(int width, int height)
+QByteArray ScriptedMapServer::gif87a(int width, int height, quint32 colour)
 {
     // GIF87a by hand: header, logical screen with a 2-colour table, one image, LZW data of
     // minimum code size 2 that clears and then repeats colour 0, trailer.
@@ -32,7 +32,10 @@ QByteArray ScriptedMapServer::gif87a(int width, int height)
     gif.append(static_cast<char>(0x80)); // global colour table, 2 entries
     gif.append('\0');
     gif.append('\0');
-    gif.append("\x20\x40\xc0\xff\xff\xff", 6); // blue-ish, white
+    gif.append(static_cast<char>((colour >> 16) & 0xff));
+    gif.append(static_cast<char>((colour >> 8) & 0xff));
+    gif.append(static_cast<char>(colour & 0xff));
+    gif.append("\xff\xff\xff", 3);
     gif.append(',');
     le16(0);
     le16(0);

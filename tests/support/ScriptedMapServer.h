@@ -29,8 +29,8 @@ public:
 
     /// "HTTP/1.0 200 OK" with an image content type and the blank line.
     static QByteArray okHead();
-    /// A small GIF87a image (w x h, one colour): real enough for an image reader.
-    static QByteArray gif87a(int width = 8, int height = 6);
+    /// A small GIF87a image (w x h, all of one colour 0xRRGGBB): real enough for an image reader.
+    static QByteArray gif87a(int width = 8, int height = 6, quint32 colour = 0x2040c0);
 
 private:
     void accept();
