@@ -19,6 +19,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -66,6 +68,7 @@ private slots:
     void challengeNotBasic_data();
     void challengeNotBasic();
     void closeDuringDownload();
+    void realMapServerStartedOnDemand();
 
 private:
     gui::frmTigerMapper* openWindow(const QString& zip);
@@ -315,6 +318,41 @@ void tst_TigerMaps::closeDuringDownload()
     m_window = nullptr;
     QTest::qWait(700);
     QVERIFY(shownTexts().isEmpty());
+}
+
+// With nothing listening on the local map port, the program starts its own map server and
+// shows the map it draws.
+void tst_TigerMaps::realMapServerStartedOnDemand()
+{
+#ifndef VELLZIP_MAPSERVER_PATH
+    QSKIP("the map server is not built");
+#else
+    qputenv("VELLZIP_MAPSERVER", VELLZIP_MAPSERVER_PATH);
+    app::vellRegMgr reg(gui::settings());
+    QVERIFY(reg.SetValue(QStringLiteral("TigerPort"), 1, QString::number(closedLoopbackPort())));
+    gui::frmTigerMapper::setTimeoutForTesting(10000);
+    const auto restore = qScopeGuard([this] {
+        app::vellRegMgr r(gui::settings());
+        r.SetValue(QStringLiteral("TigerPort"), 1, QString::number(m_server->port()));
+        gui::frmTigerMapper::setTimeoutForTesting(500);
+    });
+    QVERIFY(openWindow(QStringLiteral("20001")));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->picture().isNull(), 20000);
+    QTRY_VERIFY(!m_window->downloading());
+    QVERIFY2(shownTexts().isEmpty(), qPrintable(shownTexts().join(QLatin1Char('|'))));
+    const QImage map = m_window->picture();
+    QCOMPARE(map.size(), m_window->findChild<QLabel*>(QStringLiteral("Picture1"))->contentsRect().size());
+    // A drawn map, not one flat colour.
+    QSet<QRgb> colours;
+    for (int y = 0; y < map.height(); y += 7)
+        for (int x = 0; x < map.width(); x += 7)
+            colours.insert(map.pixel(x, y));
+    QVERIFY(colours.size() > 2);
+    map.save(m_env.tempPath() + QStringLiteral("real-map.png"));
+    // The legend comes from the same server.
+    QVERIFY(clickAndWait("Command1"));
+    QVERIFY(shownTexts().isEmpty());
+#endif
 }
 
 QTEST_MAIN(tst_TigerMaps)
