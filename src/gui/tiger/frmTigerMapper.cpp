@@ -467,6 +467,8 @@ void frmTigerMapper::RefreshMap()
     connect(download, &tiger::MapDownload::finished, this, &frmTigerMapper::downloadFinished);
 
     setControlsEnabled(false);
+    // Esc reaches the window through the one control left enabled.
+    m_cancelButton->setFocus();
     setCursor(Qt::WaitCursor);
     download->start();
 }

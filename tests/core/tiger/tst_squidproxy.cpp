@@ -2,12 +2,10 @@
 #include "core/tiger/MapDownload.h"
 
 #include "ScriptedMapServer.h"
+#include "SquidProxy.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,12 +25,6 @@ public:
     }
 };
 
-QString findTool(const QString& name)
-{
-    return QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"),
-                                                 QStringLiteral("/sbin")});
-}
-
 } // namespace
 
 /// A real proxy with Basic authentication in front of the map server: squid, started privately
@@ -43,73 +35,17 @@ class tst_SquidProxy : public QObject
 
 private:
     QTemporaryDir m_dir;
-    QProcess m_squid;
+    SquidProxy m_squid;
     quint16 m_port = 0;
 
 private slots:
     void initTestCase()
     {
-        const QString squid = findTool(QStringLiteral("squid"));
-        if (squid.isEmpty())
+        if (SquidProxy::program().isEmpty())
             QSKIP("squid is not installed");
-        const QString htpasswd = findTool(QStringLiteral("htpasswd"));
-        QVERIFY2(!htpasswd.isEmpty(), "htpasswd (apache2-utils) is needed with squid");
-        QVERIFY(m_dir.isValid());
-        // squid started by root drops to its own user, which must reach these files.
-        QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                                QFileDevice::ReadOther | QFileDevice::WriteOther |
-                                                QFileDevice::ExeOther | QFileDevice::ReadGroup |
-                                                QFileDevice::WriteGroup | QFileDevice::ExeGroup);
-        const QString dir = m_dir.path();
-        QCOMPARE(QProcess::execute(htpasswd, {QStringLiteral("-b"), QStringLiteral("-c"), dir + "/passwd",
-                                              QStringLiteral("mapuser"), QStringLiteral("s3cret")}),
-                 0);
-        QFile::setPermissions(dir + "/passwd", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                   QFileDevice::ReadGroup | QFileDevice::ReadOther);
-        m_port = closedLoopbackPort();
-        QFile conf(dir + "/squid.conf");
-        QVERIFY(conf.open(QIODevice::WriteOnly));
-        conf.write(QStringLiteral("http_port 127.0.0.1:%1\n"
-                                  "pid_filename %2/squid.pid\n"
-                                  "access_log none\n"
-                                  "cache_log %2/cache.log\n"
-                                  "cache_store_log none\n"
-                                  "cache deny all\n"
-                                  "coredump_dir %2\n"
-                                  "visible_hostname localhost\n"
-                                  "auth_param basic program /usr/lib/squid/basic_ncsa_auth %2/passwd\n"
-                                  "auth_param basic realm vellZip test proxy\n"
-                                  "acl authed proxy_auth REQUIRED\n"
-                                  "http_access allow authed\n"
-                                  "http_access deny all\n"
-                                  "shutdown_lifetime 0 seconds\n")
-                       .arg(m_port)
-                       .arg(dir)
-                       .toUtf8());
-        conf.close();
-        m_squid.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_squid.start(squid, {QStringLiteral("-N"), QStringLiteral("-f"), conf.fileName()});
-        QVERIFY(m_squid.waitForStarted());
-        // Ready once it accepts connections.
-        bool up = false;
-        for (int i = 0; i < 100 && !up; ++i) {
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, m_port);
-            up = probe.waitForConnected(100);
-            if (!up)
-                QTest::qWait(100);
-        }
-        QVERIFY2(up, "squid did not start listening");
-    }
-
-    void cleanupTestCase()
-    {
-        if (m_squid.state() != QProcess::NotRunning) {
-            m_squid.terminate();
-            if (!m_squid.waitForFinished(10000))
-                m_squid.kill();
-            m_squid.waitForFinished(2000);
-        }
+        QVERIFY2(m_squid.start(QStringLiteral("mapuser"), QStringLiteral("s3cret"), QStringLiteral("vellZip test proxy")),
+                 qPrintable(m_squid.error()));
+        m_port = m_squid.port();
     }
 
     // 407 from the proxy, the password asked once, then the map through the proxy.

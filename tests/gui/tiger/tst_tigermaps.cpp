@@ -1,5 +1,6 @@
 #include "GuiTestSupport.h"
 #include "ScriptedMapServer.h"
+#include "SquidProxy.h"
 #include "TestEnv.h"
 
 #include "core/app/vellRegMgr.h"
@@ -68,6 +69,7 @@ private slots:
     void challengeNotBasic_data();
     void challengeNotBasic();
     void closeDuringDownload();
+    void throughSquidAsksOnce();
     void realMapServerStartedOnDemand();
 
 private:
@@ -317,6 +319,55 @@ void tst_TigerMaps::closeDuringDownload()
     QTRY_VERIFY(gui::mainWindow()->findChildWindow(QStringLiteral("frmTigerMapper")) == nullptr);
     m_window = nullptr;
     QTest::qWait(700);
+    QVERIFY(shownTexts().isEmpty());
+}
+
+// Through squid with Basic authentication: the password is asked for once and the map comes;
+// the next map goes with the same credentials, without asking.
+void tst_TigerMaps::throughSquidAsksOnce()
+{
+    if (SquidProxy::program().isEmpty())
+        QSKIP("squid is not installed");
+    SquidProxy squid;
+    QVERIFY2(squid.start(QStringLiteral("mapuser"), QStringLiteral("s3cret"), QStringLiteral("Map proxy")),
+             qPrintable(squid.error()));
+    app::AppState& state = gui::ctx().state;
+    state.ProxyServer = QStringLiteral("127.0.0.1");
+    state.ProxyPortNumber = squid.port();
+    const auto restore = qScopeGuard([&state] {
+        state.ProxyServer.clear();
+        state.ProxyPortNumber = 0;
+        state.ProxyUserId.clear();
+        state.ProxyPassword.clear();
+    });
+    gui::frmTigerMapper::setTimeoutForTesting(10000);
+    const auto timeout = qScopeGuard([] { gui::frmTigerMapper::setTimeoutForTesting(500); });
+    int asked = 0;
+    QString siteType;
+    QString site;
+    QString realm;
+    whenModal(this, QStringLiteral("dlgPassword"), [&](QWidget* dialog) {
+        ++asked;
+        siteType = dialog->findChild<QLabel*>(QStringLiteral("lblSiteType"))->text();
+        site = dialog->findChild<QLabel*>(QStringLiteral("lblSite"))->text();
+        realm = dialog->findChild<QLabel*>(QStringLiteral("lblRealm"))->text();
+        dialog->findChild<QLineEdit*>(QStringLiteral("txtUser"))->setText(QStringLiteral("mapuser"));
+        dialog->findChild<QLineEdit*>(QStringLiteral("txtPassword"))->setText(QStringLiteral("s3cret"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("OKButton")), Qt::LeftButton);
+    });
+    const qsizetype before = m_server->requests().size();
+    QVERIFY(openWindow(QStringLiteral("20001")));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->picture().isNull(), 20000);
+    QTRY_VERIFY(!m_window->downloading());
+    QVERIFY2(shownTexts().isEmpty(), qPrintable(shownTexts().join(QLatin1Char('|'))));
+    QCOMPARE(asked, 1);
+    QCOMPARE(siteType, QStringLiteral("Firewall:"));
+    QCOMPARE(site, QStringLiteral("127.0.0.1"));
+    QCOMPARE(realm, QStringLiteral("Map proxy"));
+    QCOMPARE(m_server->requests().size(), before + 1);
+    QVERIFY(clickAndWait("cmdPan_4"));
+    QCOMPARE(asked, 1);
+    QCOMPARE(m_server->requests().size(), before + 2);
     QVERIFY(shownTexts().isEmpty());
 }
 
