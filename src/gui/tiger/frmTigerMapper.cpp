@@ -181,8 +181,11 @@ void frmTigerMapper::buildUi()
     zoomRow->addWidget(m_command1);
     grid->addLayout(zoomRow, row++, 0, 1, 2);
     grid->addWidget(m_label7, row++, 0, 1, 2);
-    m_frame->setFixedWidth(std::max(m_frame->sizeHint().width(), 250));
-    m_label7->setMaximumWidth(m_frame->width() - 20);
+    m_frame->setFixedWidth(280);
+    // The notice wraps, so the frame's height follows from its width.
+    QLayout* frameLayout = m_frame->layout();
+    m_frameHeight = frameLayout->hasHeightForWidth() ? frameLayout->totalHeightForWidth(m_frame->width())
+                                                     : m_frame->sizeHint().height();
 
     m_okButton = makeButton(QStringLiteral("OKButton"), QStringLiteral("Refresh"), QStringLiteral("Refresh Current View"));
     m_cancelButton = makeButton(QStringLiteral("CancelButton"), QStringLiteral("Cancel"), QStringLiteral("Cancel Download"));
@@ -193,12 +196,11 @@ void frmTigerMapper::buildUi()
     }
 
     // The window never gets so small that the map area or the controls vanish.
-    const QSize frameSize = m_frame->sizeHint();
+    const QSize frameSize(m_frame->width(), m_frameHeight);
     const int buttonsHeight = 3 * m_okButton->sizeHint().height() + twips(700);
     setMinimumSize(std::max(twips(4000), frameSize.width() + twips(1500)),
                    std::max(twips(1000), frameSize.height() + buttonsHeight));
-    resize(std::max(minimumWidth(), 510 + frameSize.width() + twips(500)),
-           std::max(minimumHeight(), 264 + twips(900)));
+    resize(sizeHint());
 
     const QList<QWidget*> order = {m_txtZip,  m_cmdLookup, m_txtLat,   m_txtLon,     m_txtWid,      m_txtHgt,
                                    m_txtiWid, m_txtiHgt,   m_txtScale, m_cmdZoomIn,  m_command2,    m_command1,
@@ -216,7 +218,7 @@ void frmTigerMapper::layOut()
     const int frameWidth = m_frame->width();
     const QRect map(twips(100), twips(100), std::max(1, w - frameWidth - twips(300)), std::max(1, h - twips(800)));
     m_picture1->setGeometry(map);
-    const int frameHeight = std::min(m_frame->sizeHint().height(), std::max(1, h - twips(100)));
+    const int frameHeight = std::min(m_frameHeight, std::max(1, h - twips(100)));
     m_frame->setGeometry(map.right() + 1 + twips(100), map.top() - twips(100), frameWidth, frameHeight);
     const int bh = m_cmdClose->sizeHint().height();
     const int bw = m_cmdClose->width();
@@ -228,6 +230,13 @@ void frmTigerMapper::layOut()
     const QRect inner = m_picture1->contentsRect();
     m_txtiWid->setText(QString::number(inner.width()));
     m_txtiHgt->setText(QString::number(inner.height()));
+}
+
+QSize frmTigerMapper::sizeHint() const
+{
+    const int frame = 2 * m_picture1->frameWidth();
+    return QSize(510 + frame + m_frame->width() + twips(300), 264 + frame + twips(800))
+        .expandedTo(minimumSize());
 }
 
 void frmTigerMapper::resizeEvent(QResizeEvent* event)
@@ -270,7 +279,10 @@ void frmTigerMapper::showEvent(QShowEvent* event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    RestoreWindowPosition(m_ctx, this);
+    QSize first = sizeHint();
+    if (QWidget* frame = parentWidget())
+        first += frame->size() - size();
+    m_childFrame.placeOnShow(m_ctx, first);
     // The first map is asked for once the window has its size, so the image fits the map area.
     QTimer::singleShot(0, this, [this] {
         if (!m_ctx.state.CurrentZip.isEmpty() && m_txtZip->text().isEmpty())

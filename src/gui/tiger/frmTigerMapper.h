@@ -4,6 +4,7 @@
 #include "core/tiger/MapDownload.h"
 #include "core/tiger/MapRequest.h"
 #include "gui/app/ChildCommands.h"
+#include "gui/app/ChildWindow.h"
 
 #include <QImage>
 #include <QPointer>
@@ -48,6 +49,8 @@ public:
     bool downloading() const { return m_download != nullptr; }
     /// The view the fields hold now.
     tiger::MapView view() const;
+    /// Room for a map of 510 x 264 pixels beside the Geography frame.
+    QSize sizeHint() const override;
 
     void RefreshMap();
     void CancelDownload();
@@ -82,12 +85,14 @@ private:
     int twips(double tw) const;
 
     AppContext& m_ctx;
+    ChildFrame m_childFrame{this};
     data::DatabasePtr m_db;
     QPointer<tiger::MapDownload> m_download;
     QImage m_picture;
     bool m_legend = false;
     bool m_sliderGuard = false;
     bool m_shownOnce = false;
+    int m_frameHeight = 0;
 
     QLabel* m_picture1 = nullptr;
     QGroupBox* m_frame = nullptr;
