@@ -275,7 +275,7 @@ void MapDownload::challenge(const MapAnswer& answer)
         m_mapFile->cancel();
         m_mapFile.reset();
     }
-    m_state = State::StartingServer; // neither connecting nor waiting while the dialog is up
+    m_state = State::AskingPassword;
     const std::optional<Credentials> next = m_askPassword ? m_askPassword(answer.headText(), remoteHost) : std::nullopt;
     if (m_state == State::Ended)
         return;

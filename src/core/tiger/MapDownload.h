@@ -124,6 +124,7 @@ private:
         Connecting,
         StartingServer,
         Waiting,
+        AskingPassword,
         Ended
     };
 
