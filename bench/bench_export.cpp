@@ -7,11 +7,16 @@
 #include "core/export/ExportOptions.h"
 #include "core/export/TableExport.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <charconv>
+#include <string>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -94,6 +99,106 @@ void benchExport()
             **db, {sql, dir.filePath(QStringLiteral("direct.csv")), vz::exporting::ExportFileType::Comma, true}, quiet);
         std::printf("  export on an open connection  %.1f ms (%s)\n", msSince(direct),
                     out.kind == vz::exporting::TableExportOutcome::Completed ? "completed" : "failed");
+    }
+    {
+        // In process: the export on an open connection against a bare C-API loop writing the same
+        // CSV (texts quoted with their quotes doubled, numbers bare, blocks of 256 KB), turn about.
+        const QByteArray select = sql.toUtf8();
+        const QByteArray bareOut = QFile::encodeName(dir.filePath(QStringLiteral("bare.csv")));
+        const auto bareLoop = [&]() -> double {
+            const auto start = Clock::now();
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2((*db)->handle(), select.constData(), static_cast<int>(select.size()), &st,
+                                   nullptr) != SQLITE_OK)
+                return -1.0;
+            std::FILE* out = std::fopen(bareOut.constData(), "wb");
+            if (!out) {
+                sqlite3_finalize(st);
+                return -1.0;
+            }
+            std::string block;
+            block.reserve(256 * 1024 + 4096);
+            const int n = sqlite3_column_count(st);
+            for (int i = 0; i < n; ++i) {
+                block += i ? ",\"" : "\"";
+                block += sqlite3_column_name(st, i);
+                block += '"';
+            }
+            block += "\r\n";
+            char number[32];
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                for (int i = 0; i < n; ++i) {
+                    if (i)
+                        block += ',';
+                    switch (sqlite3_column_type(st, i)) {
+                    case SQLITE_INTEGER:
+                        block.append(number, std::to_chars(number, number + sizeof number,
+                                                           sqlite3_column_int64(st, i)).ptr);
+                        break;
+                    case SQLITE_FLOAT:
+                        block.append(number, std::to_chars(number, number + sizeof number,
+                                                           sqlite3_column_double(st, i)).ptr);
+                        break;
+                    case SQLITE_NULL:
+                        break;
+                    default: {
+                        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+                        const int size = sqlite3_column_bytes(st, i);
+                        block += '"';
+                        for (int k = 0; k < size; ++k) {
+                            if (text[k] == '"')
+                                block += '"';
+                            block += text[k];
+                        }
+                        block += '"';
+                    }
+                    }
+                }
+                block += "\r\n";
+                if (block.size() >= 256 * 1024) {
+                    std::fwrite(block.data(), 1, block.size(), out);
+                    block.clear();
+                }
+            }
+            std::fwrite(block.data(), 1, block.size(), out);
+            sqlite3_finalize(st);
+            return std::fclose(out) == 0 ? msSince(start) : -1.0;
+        };
+        const QString oursOut = dir.filePath(QStringLiteral("ours.csv"));
+        const auto oursDirect = [&]() -> double {
+            vz::JobControl quiet;
+            const auto start = Clock::now();
+            const auto out = vz::exporting::writeTableExport(
+                **db, {sql, oursOut, vz::exporting::ExportFileType::Comma, true}, quiet);
+            return out.kind == vz::exporting::TableExportOutcome::Completed ? msSince(start) : -1.0;
+        };
+        bareLoop();
+        oursDirect();
+        constexpr int kTurns = 9;
+        std::vector<double> bare, ours, ratios;
+        for (int turn = 0; turn < kTurns; ++turn) {
+            if (turn % 2 == 0) {
+                ours.push_back(oursDirect());
+                bare.push_back(bareLoop());
+            } else {
+                bare.push_back(bareLoop());
+                ours.push_back(oursDirect());
+            }
+            ratios.push_back(ours.back() / bare.back());
+        }
+        const auto lohi = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return std::pair{v.front(), v.back()};
+        };
+        const auto [bl, bh] = lohi(bare);
+        const auto [ol, oh] = lohi(ours);
+        const auto [rl, rh] = lohi(ratios);
+        std::printf("export ZipPro in process, median [range] of %d turns:\n", kTurns);
+        std::printf("  bare C-API loop writing the CSV (baseline)  %8.1f ms [%.1f..%.1f]  %9lld bytes\n", median(bare),
+                    bl, bh, static_cast<long long>(QFileInfo(QFile::decodeName(bareOut)).size()));
+        std::printf("  writeTableExport, open connection           %8.1f ms [%.1f..%.1f]  %9lld bytes\n", median(ours),
+                    ol, oh, static_cast<long long>(QFileInfo(oursOut).size()));
+        std::printf("  ratio export / bare loop %.2f [%.2f..%.2f] (target within 1.2)\n", median(ratios), rl, rh);
     }
     constexpr int kRounds = 7;
     std::vector<double> shell, csv, fixed;

@@ -12,6 +12,7 @@
 #include "core/geo/RadiusSearch.h"
 #include "core/geo/VectorState.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QListView>
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -387,6 +389,78 @@ void exportFigures(vz::data::Database& db, const QString& zip, double radius)
                 runDirect();
             }
         }
+        // The floor for the direct export: a bare C-API loop, one prepared lookup per entry in one
+        // read transaction, writing the same lines (texts quoted) in one block.
+        std::vector<double> bare;
+        const bool csv = !vz::geo::RadiusExport::isFixedWidth(path);
+        const QByteArray bareOut = QFile::encodeName(path + QStringLiteral(".bare"));
+        const QByteArray src = (QLatin1Char('"') + source.ZipCode + QStringLiteral("\",\"") + source.MajorCity +
+                                QStringLiteral("\",\"") + source.State + QLatin1Char('"'))
+                                   .toUtf8();
+        std::vector<std::pair<QByteArray, QByteArray>> zipAndMiles;
+        for (const QString& entry : entries)
+            zipAndMiles.emplace_back(vz::geo::entryZipCode(entry).toUtf8(), vz::geo::entryDistance(entry).toUtf8());
+        const auto runBare = [&] {
+            const auto start = Clock::now();
+            sqlite3* h = db.handle();
+            sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(h, "select MajorCity, State from ZipPro where ZipCode = ?1", -1, &st, nullptr);
+            std::string block = csv ? "\"Reference Zip\",\"Reference City\",\"Reference State\",\"Dest Zip\","
+                                      "\"Dest City\",\"Dest State\",\"Distance\"\r\n"
+                                    : "";
+            for (const auto& [zipCode, miles] : zipAndMiles) {
+                sqlite3_bind_text(st, 1, zipCode.constData(), static_cast<int>(zipCode.size()), SQLITE_STATIC);
+                std::string city, state;
+                if (sqlite3_step(st) == SQLITE_ROW) {
+                    city = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                    state = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+                }
+                sqlite3_reset(st);
+                if (csv) {
+                    block.append(src.constData(), static_cast<std::size_t>(src.size()));
+                    block += ",\"";
+                    block.append(zipCode.constData(), static_cast<std::size_t>(zipCode.size()));
+                    block += "\",\"" + city + "\",\"" + state + "\",\"";
+                    block.append(miles.constData(), static_cast<std::size_t>(miles.size()));
+                    block += "\"\r\n";
+                } else {
+                    char line[160];
+                    std::snprintf(line, sizeof line, "%-5.5s%-50.50s%-2.2s%-5.5s%-50.50s%-2.2s%-7.7s\r\n",
+                                  source.ZipCode.toUtf8().constData(), source.MajorCity.toUtf8().constData(),
+                                  source.State.toUtf8().constData(), zipCode.constData(), city.c_str(), state.c_str(),
+                                  miles.constData());
+                    block += line;
+                }
+            }
+            sqlite3_finalize(st);
+            sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+            if (std::FILE* out = std::fopen(bareOut.constData(), "wb")) {
+                std::fwrite(block.data(), 1, block.size(), out);
+                std::fclose(out);
+            }
+            bare.push_back(msSince(start));
+        };
+        runBare();
+        bare.clear();
+        std::vector<double> ratios;
+        for (int round = 0; round < kRounds; ++round) {
+            if (round % 2 == 0) {
+                runDirect();
+                runBare();
+            } else {
+                runBare();
+                runDirect();
+            }
+            ratios.push_back(direct.back() / bare.back());
+        }
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("radius export %s in process vs a bare C-API loop writing the same lines, median of %d: bare "
+                    "%.2f ms | RadiusExport %.2f ms | ratio %.2f [%.2f..%.2f] (target within 1.2), %lld vs %lld "
+                    "bytes\n",
+                    name, kRounds, median(bare), median(std::vector<double>(direct.end() - kRounds, direct.end())),
+                    median(ratios), ratios.front(), ratios.back(), static_cast<long long>(QFileInfo(path).size()),
+                    static_cast<long long>(QFileInfo(QFile::decodeName(bareOut)).size()));
         const double d = median(direct);
         const double j = median(viaJob);
         std::printf("radius export %s, %d entries (%s, %.0f miles), median of %d: direct %.1f ms (%.1f us/entry) | "

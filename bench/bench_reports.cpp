@@ -17,9 +17,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -51,6 +55,12 @@ vz::data::DatabasePtr openMaster()
     return *db;
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
 /// GenerateReport for details.htm and ZIP 89101, file written and removed each time.
 void benchTemplateReport()
 {
@@ -72,23 +82,126 @@ void benchTemplateReport()
     request.templateName = "details.htm";
     request.appFolder = home;
 
-    // The first run prepares the statement; the figure is for the runs after it.
+    // The floor: the same join through the bare C API (prepared once, every column read as
+    // text), the template read and a file of its size written and removed.
+    vz::reports::ReportOutcome planned;
+    const auto plan = vz::reports::planReport(vz::reports::readTemplate(home + "templates/details.htm"), request,
+                                              *catalog, sink, planned);
+    if (!plan)
+        return;
+    const QByteArray joinSql = plan->query.toUtf8();
+    sqlite3_stmt* join = nullptr;
+    if (sqlite3_prepare_v2(db->handle(), joinSql.constData(), static_cast<int>(joinSql.size()), &join, nullptr) !=
+        SQLITE_OK) {
+        std::printf("  the join does not prepare: %s\n", sqlite3_errmsg(db->handle()));
+        return;
+    }
+    const QByteArray templatePath = QFile::encodeName(home + "templates/details.htm");
+    const QByteArray floorOut = QFile::encodeName(home + "Reports/floor.tmp");
+    const auto floorReport = [&]() -> bool {
+        std::FILE* in = std::fopen(templatePath.constData(), "rb");
+        if (!in)
+            return false;
+        std::string text;
+        char buf[65536];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;)
+            text.append(buf, n);
+        std::fclose(in);
+        std::size_t values = 0;
+        if (sqlite3_step(join) == SQLITE_ROW) {
+            for (int i = 0; i < sqlite3_column_count(join); ++i) {
+                sqlite3_column_text(join, i);
+                values += static_cast<std::size_t>(sqlite3_column_bytes(join, i));
+            }
+        }
+        sqlite3_reset(join);
+        std::FILE* out = std::fopen(floorOut.constData(), "wb");
+        if (!out)
+            return false;
+        const bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size() && values > 0;
+        return std::fclose(out) == 0 && std::remove(floorOut.constData()) == 0 && ok;
+    };
+
+    // The first run prepares the statement; the figures are for the runs after it.
     auto first = vz::reports::GenerateReport(request, db.get(), *catalog, sink);
     QFile::remove(first.filePath);
-    constexpr int kRuns = 200;
-    const auto start = Clock::now();
-    for (int i = 0; i < kRuns; ++i) {
-        auto out = vz::reports::GenerateReport(request, db.get(), *catalog, sink);
-        QFile::remove(out.filePath);
+    floorReport();
+    constexpr int kRounds = 31;
+    constexpr int kRuns = 40;
+    std::vector<double> ours;
+    std::vector<double> bare;
+    std::vector<double> ratios;
+    bool ok = first.kind == vz::reports::ReportOutcome::Written;
+    const auto runOurs = [&] {
+        const auto start = Clock::now();
+        for (int i = 0; i < kRuns; ++i) {
+            auto out = vz::reports::GenerateReport(request, db.get(), *catalog, sink);
+            ok = ok && out.kind == vz::reports::ReportOutcome::Written;
+            QFile::remove(out.filePath);
+        }
+        ours.push_back(msSince(start) / kRuns);
+    };
+    const auto runBare = [&] {
+        const auto start = Clock::now();
+        for (int i = 0; i < kRuns; ++i)
+            ok = floorReport() && ok;
+        bare.push_back(msSince(start) / kRuns);
+    };
+    // Turn about, each going first every other round, so neither always meets a cold cache.
+    for (int round = 0; round < kRounds; ++round) {
+        if (round % 2 == 0) {
+            runOurs();
+            runBare();
+        } else {
+            runBare();
+            runOurs();
+        }
+        ratios.push_back(ours.back() / bare.back());
     }
-    std::printf("GenerateReport details.htm (89101, file written): %.3f ms/report (first run %s)\n",
-                msSince(start) / kRuns, first.kind == vz::reports::ReportOutcome::Written ? "written" : "FAILED");
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
+    sqlite3_finalize(join);
+    // Where a report's time goes, step by step, as GenerateReport takes them.
+    {
+        constexpr int kSteps = 400;
+        double readMs = 0;
+        double planMs = 0;
+        double fillMs = 0;
+        double fileMs = 0;
+        for (int i = 0; i < kSteps; ++i) {
+            auto t = Clock::now();
+            const QString text = vz::reports::readTemplate(home + "templates/details.htm");
+            readMs += msSince(t);
+            t = Clock::now();
+            vz::reports::ReportOutcome step;
+            const auto p = vz::reports::planReport(text, request, *catalog, sink, step);
+            planMs += msSince(t);
+            t = Clock::now();
+            const vz::JobControl control;
+            const auto filled = vz::reports::produceReport(*p, request, db.get(), control, false);
+            fillMs += msSince(t);
+            t = Clock::now();
+            const auto written = vz::reports::produceReport(*p, request, db.get(), control, true);
+            fileMs += msSince(t);
+            QFile::remove(written.filePath);
+        }
+        std::printf("  steps: template read %.4f ms, keywords checked %.4f ms, query + fill %.4f ms, "
+                    "query + fill + file %.4f ms\n",
+                    readMs / kSteps, planMs / kSteps, fillMs / kSteps, fileMs / kSteps);
+    }
+    const auto range = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return std::pair{v.front(), v.back()};
+    };
+    const auto [oursLo, oursHi] = range(ours);
+    const auto [floorLo, floorHi] = range(bare);
+    const auto [ratioLo, ratioHi] = range(ratios);
+    std::printf("GenerateReport details.htm (89101, file written), median [range] of %d rounds of %d:%s\n", kRounds,
+                kRuns, ok ? "" : " A RUN FAILED");
+    std::printf("  bare join + template read + file written (baseline)  %.4f ms [%.4f..%.4f]\n", median(bare),
+                floorLo, floorHi);
+    std::printf("  GenerateReport                                         %.4f ms [%.4f..%.4f]\n", median(ours),
+                oursLo, oursHi);
+    std::printf("  ratio GenerateReport / baseline %.2f [%.2f..%.2f] (target within 1.5)\n", median(ratios), ratioLo,
+                ratioHi);
 }
 
 /// The standard report "ZIP Codes by State" over every state: tables read, rows built, pages laid

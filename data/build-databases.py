@@ -8,7 +8,8 @@ EXTRACT_DIR   JSON written by extract-sources.js
 OUT_DIR       an empty folder; receives the four .db files and NOTICE
               (source statistics go to EXTRACT_DIR/build-stats.txt)
 
-Standard library only.  Every value comes from a source package (or, for the
+Standard library only, except the approximate ZIP areas (approx_areas.py), which need
+Debian's python3-shapely.  Every value comes from a source package (or, for the
 time-zone hours and daylight-saving flag, from Debian's tzdata); a value no
 source gives is stored as NULL.  DATA-NOTES.md describes each column.
 """
@@ -21,6 +22,8 @@ import sqlite3
 import sys
 from datetime import datetime
 from zoneinfo import ZoneInfo, ZoneInfoNotFoundError
+
+import approx_areas
 
 # name, version, folder in the cache, licence, what we take from it
 PACKAGES = [
@@ -64,6 +67,9 @@ ZIPPRO_COLUMNS = [
 ZIPSOLO_NAMES = ["ZipCode", "MajorCity", "County", "CountyFIPS", "State", "StateFIPS",
                  "Latitude", "Longitude", "AreaCode", "TimeZone", "DaylightSavings"]
 ZIPSOLO_COLUMNS = [c for n in ZIPSOLO_NAMES for c in ZIPPRO_COLUMNS if c[0] == n]
+SHAPE_COLUMNS = [("ZipCode", "VARCHAR(5) COLLATE NOCASE"), ("State", "VARCHAR(2)"),
+                 ("Area", "INTEGER"), ("Seq", "INTEGER"),
+                 ("Latitude", "DOUBLE"), ("Longitude", "DOUBLE")]
 ZIPCODE_ONLY = [("ZipCode", "VARCHAR(5) COLLATE NOCASE")]
 
 TABLES = {
@@ -77,9 +83,8 @@ TABLES = {
     "Household and Housing": ZIPCODE_ONLY,
     "Population and Age": [("ZipCode", "VARCHAR(5) COLLATE NOCASE"), ("Population", "INTEGER")],
     "State": [("St", "VARCHAR(2)"), ("State", "VARCHAR(40)")],
-    "ShapeQry": [("ZipCode", "VARCHAR(5) COLLATE NOCASE"), ("State", "VARCHAR(2)"),
-                 ("Area", "INTEGER"), ("Seq", "INTEGER"),
-                 ("Latitude", "DOUBLE"), ("Longitude", "DOUBLE")],
+    "ShapeQry": SHAPE_COLUMNS,
+    "ZipAreaApprox": SHAPE_COLUMNS,
     "StateShape": [("StateFIPS", "VARCHAR(2)"), ("St", "VARCHAR(2)"), ("Name", "VARCHAR(40)"),
                    ("Part", "INTEGER"), ("Seq", "INTEGER"),
                    ("Latitude", "DOUBLE"), ("Longitude", "DOUBLE")],
@@ -102,6 +107,7 @@ INDEXES = {
     "Population and Age": [("PopulationAndAge_ZipCode", "ZipCode")],
     "State": [("State_St", "St")],
     "ShapeQry": [("ShapeQry_ZipCode_Area_Seq", "ZipCode, Area, Seq")],
+    "ZipAreaApprox": [("ZipAreaApprox_ZipCode_Area_Seq", "ZipCode, Area, Seq")],
     "StateShape": [("StateShape_StateFIPS_Part_Seq", "StateFIPS, Part, Seq"),
                    ("StateShape_St", "St")],
     "CountyShape": [("CountyShape_CountyFIPS_Part_Seq", "CountyFIPS, Part, Seq"),
@@ -469,6 +475,22 @@ def outline_rows(topo, rings, state_fips, state_names, stats):
                                      for g in topo["objects"]["states"]["geometries"]}
 
 
+def approx_rows(topo, rings, state_fips, zip_rows, age, stats):
+    """Approximate areas of the tabulation-area ZIP codes (those in "Population and Age")."""
+    st_by_fips = {v: k for k, v in state_fips.items()}
+    outlines = {}
+    for geom in topo["objects"]["states"]["geometries"]:
+        st = st_by_fips.get(geom["id"])
+        if st:
+            outline = approx_areas.state_outline(geom, rings)
+            if outline is not None:
+                outlines[st] = outline
+    zcta = {r[0] for r in age}
+    centres = [(r[0], r[5], r[7], r[8]) for r in zip_rows
+               if r[0] in zcta and r[5] and r[7] is not None and r[8] is not None]
+    return approx_areas.approx_area_rows(outlines, centres, stats)
+
+
 # ---------------------------------------------------------------- NOTICE
 
 def write_notice(pkgs, out):
@@ -568,8 +590,9 @@ def main(argv):
 
     # geography
     con = open_db(os.path.join(out, "vellZipGeography.db"))
-    for t in ("ShapeQry", "StateShape", "CountyShape"):
+    for t in ("ShapeQry", "ZipAreaApprox", "StateShape", "CountyShape"):
         create_table(con, t)
+    insert_rows(con, "ZipAreaApprox", approx_rows(topo, rings, state_fips, zip_rows, age, stats))
     insert_rows(con, "StateShape", state_rows)
     insert_rows(con, "CountyShape", county_rows)
     close_db(con)

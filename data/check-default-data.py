@@ -19,7 +19,7 @@ COUNTED = {
                          "State"],
     "ZipCodeRegister.db": ["ZipPro"],
     "ZipCodeCensus.db": ["ZipDemographic", "ZipHousehold"],
-    "vellZipGeography.db": ["ShapeQry", "StateShape", "CountyShape"],
+    "vellZipGeography.db": ["ShapeQry", "ZipAreaApprox", "StateShape", "CountyShape"],
 }
 
 
@@ -97,6 +97,7 @@ def main(argv):
     g = db("vellZipGeography.db")
     check(one(g, "SELECT count(*) FROM ShapeQry") == 0, "ShapeQry must stay empty (no ZIP outlines ship)")
     check(one(g, "SELECT count(DISTINCT StateFIPS) FROM StateShape") > 50, "StateShape lacks states")
+    check_approx_areas(g, m, check)
     check(one(g, "SELECT count(DISTINCT CountyFIPS) FROM CountyShape") > 3000, "CountyShape lacks counties")
 
     for wg in ("Codex.mdw", "ShapeDB.mdw"):
@@ -114,6 +115,37 @@ def main(argv):
         for t in tables:
             print(f"  {name:22} {t:24} {one(con, f'SELECT count(*) FROM {chr(34)}{t}{chr(34)}'):>8}")
     return 0
+
+
+def check_approx_areas(g, m, check):
+    """ZipAreaApprox: ShapeQry's columns, areas of tabulation-area ZIPs, rings of at least three
+    points numbered from 1 without gaps, every point inside its state's outline box."""
+    cols = lambda t: [(r[1], r[2]) for r in g.execute(f"PRAGMA table_info({t})")]
+    check(cols("ZipAreaApprox") == cols("ShapeQry"), "ZipAreaApprox columns differ from ShapeQry's")
+    check(g.execute("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'ZipAreaApprox_ZipCode_Area_Seq'")
+          .fetchone() is not None, "ZipAreaApprox lacks its index")
+    one = lambda sql: g.execute(sql).fetchone()[0]
+    zips = one("SELECT count(DISTINCT ZipCode) FROM ZipAreaApprox")
+    zcta = m.execute('SELECT count(*) FROM "Population and Age"').fetchone()[0]
+    check(zips >= 0.99 * zcta, f"ZipAreaApprox covers {zips} of {zcta} tabulation-area ZIP codes")
+    g.execute("ATTACH ? AS m", (m.execute("PRAGMA database_list").fetchone()[2],))
+    foreign = one('SELECT count(DISTINCT ZipCode) FROM ZipAreaApprox WHERE ZipCode NOT IN '
+                  '(SELECT ZipCode FROM m."Population and Age")')
+    check(foreign == 0, f"{foreign} ZIP codes in ZipAreaApprox are no tabulation areas")
+    g.execute("DETACH m")
+    bad = g.execute("SELECT ZipCode, Area, count(*), min(Seq), max(Seq) FROM ZipAreaApprox GROUP BY ZipCode, Area "
+                    "HAVING count(*) < 3 OR min(Seq) <> 1 OR max(Seq) <> count(*) LIMIT 5").fetchall()
+    check(not bad, f"ZipAreaApprox rings with fewer than 3 points or gaps in Seq: {bad}")
+    bad = g.execute("SELECT ZipCode FROM ZipAreaApprox GROUP BY ZipCode "
+                    "HAVING min(Area) <> 1 OR max(Area) <> count(DISTINCT Area) LIMIT 5").fetchall()
+    check(not bad, f"ZipAreaApprox areas not numbered 1..n: {[r[0] for r in bad]}")
+    outside = g.execute(
+        "WITH box AS (SELECT St, min(Latitude) - 1e-4 AS s, max(Latitude) + 1e-4 AS n, "
+        "min(Longitude) - 1e-4 AS w, max(Longitude) + 1e-4 AS e FROM StateShape GROUP BY St) "
+        "SELECT DISTINCT a.ZipCode FROM ZipAreaApprox a LEFT JOIN box b ON b.St = a.State "
+        "WHERE b.St IS NULL OR a.Latitude NOT BETWEEN b.s AND b.n OR a.Longitude NOT BETWEEN b.w AND b.e "
+        "LIMIT 5").fetchall()
+    check(not outside, f"ZipAreaApprox points outside their state's box: {[r[0] for r in outside]}")
 
 
 def report(errors):

@@ -15,6 +15,8 @@ VZ_PACKAGES=(
     xvfb xauth x11-utils imagemagick poppler-utils
     cups printer-driver-cups-pdf
     squid apache2-utils
+    python3-shapely libzip-dev
+    desktop-file-utils appstream shared-mime-info
 )
 
 vz_log() { printf '== %s\n' "$*" >&2; }

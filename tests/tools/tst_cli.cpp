@@ -2,9 +2,11 @@
 // back, the radius export files, and the failures a shell user meets.
 
 #include "TestEnv.h"
+#include "ZctaFixtures.h"
 #include "core/app/SettingsStore.h"
 #include "core/app/vellRegMgr.h"
 #include "core/common/Cp1252.h"
+#include "core/data/Database.h"
 #include "core/geo/RadiusExport.h"
 
 #include <QDir>
@@ -13,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vz;
@@ -348,6 +351,32 @@ private slots:
         const QList<QByteArray> lines = written.readAll().split('\n');
         QCOMPARE(lines.first(), firstLine);
         QVERIFY(lines.size() > 40000);
+    }
+
+    void importZcta()
+    {
+        QTemporaryDir dir;
+        const QString data = dir.filePath(QStringLiteral("data/"));
+        QVERIFY(TestEnv::copyDefaultData(data));
+        const auto cli = [&data](QStringList args) { return run(args << QStringLiteral("--data") << data); };
+        const QString base = dir.filePath(QStringLiteral("tl_2020_us_zcta520"));
+        QVERIFY(zctafixture::write(base, zctafixture::sample(), "ZCTA5CE20", 5, zctafixture::nad83Prj()));
+        QVERIFY(zctafixture::zip(base + QStringLiteral(".zip"), {base + QStringLiteral(".shp"),
+                                                                   base + QStringLiteral(".shx"),
+                                                                   base + QStringLiteral(".dbf")}));
+
+        Run r = cli({QStringLiteral("import-zcta"), base + QStringLiteral(".zip")});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QByteArray("3 ZIP codes, 18 points\n"));
+        // A file that is no shapefile: one line, exit 3; no file named: usage.
+        r = cli({QStringLiteral("import-zcta"), data + QStringLiteral("NOTICE")});
+        QCOMPARE(r.code, 3);
+        QCOMPARE(r.err.count('\n'), 1);
+        QVERIFY(r.err.contains("Cannot import ZIP area boundaries from"));
+        QCOMPARE(cli({QStringLiteral("import-zcta")}).code, 2);
+        auto geo = data::Database::open(data + QStringLiteral("vellZipGeography.db"), data::Database::Mode::ReadOnly);
+        QVERIFY(geo);
+        QCOMPARE((*geo)->count(QStringLiteral("SELECT * FROM ShapeQry")).value_or(-1), 18);
     }
 
     void importAndCompact()

@@ -2,6 +2,7 @@
 
 #include "core/app/AppState.h"
 #include "core/app/SettingsStore.h"
+#include "core/app/ShippedFolders.h"
 #include "core/common/FileWriter.h"
 #include "core/app/vellRegMgr.h"
 
@@ -63,9 +64,12 @@ Locations Locations::fromEnvironment(const QProcessEnvironment& env)
                                                   QStringLiteral("/vellzip/settings.db")
                                             : settings;
     const QString resources = named("VELLZIP_RESOURCE_DIR");
-    where.resourceFolder = withSlash(resources.isEmpty() ? QStringLiteral(VELLZIP_RESOURCE_DIR) : resources);
     const QString data = named("VELLZIP_DEFAULT_DATA_DIR");
-    where.defaultDataFolder = withSlash(data.isEmpty() ? QStringLiteral(VELLZIP_DEFAULT_DATA_DIR) : data);
+    ShippedFolders shipped;
+    if (resources.isEmpty() || data.isEmpty())
+        shipped = shippedFolders(runningProgramFolder());
+    where.resourceFolder = resources.isEmpty() ? shipped.resources : withSlash(resources);
+    where.defaultDataFolder = data.isEmpty() ? shipped.defaultData : withSlash(data);
     return where;
 }
 

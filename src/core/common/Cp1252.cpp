@@ -1,5 +1,6 @@
 #include "core/common/Cp1252.h"
 
+#include <algorithm>
 #include <array>
 
 namespace vz::cp1252 {
@@ -34,15 +35,24 @@ int toByte(QChar ch)
 
 QString decode(const QByteArray& bytes)
 {
-    QString out;
-    out.reserve(bytes.size());
-    for (char c : bytes)
-        out.append(toChar(static_cast<unsigned char>(c)));
+    // The code page is Latin-1 but for 0x80-0x9F: the fast whole-text conversion, then those few.
+    QString out = QString::fromLatin1(bytes);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte >= 0x80 && byte < 0xA0)
+            out[i] = toChar(byte);
+    }
     return out;
 }
 
 QByteArray encode(QStringView text)
 {
+    const bool latin1 = std::all_of(text.begin(), text.end(), [](QChar ch) {
+        const char16_t u = ch.unicode();
+        return u < 0x80 || (u >= 0xA0 && u <= 0xFF);
+    });
+    if (latin1)
+        return text.toLatin1();
     QByteArray out;
     out.reserve(text.size());
     for (QChar ch : text) {
@@ -54,6 +64,8 @@ QByteArray encode(QStringView text)
 
 QString upper(QStringView text)
 {
+    if (std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() < 0x80; }))
+        return text.toString().toUpper();
     QString out;
     out.reserve(text.size());
     for (QChar ch : text) {

@@ -53,7 +53,8 @@ Status FileWriter::open()
             return std::unexpected(failure());
     } else {
         m_file = std::make_unique<QFile>(m_fileName);
-        if (!m_file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        const QIODevice::OpenMode how = m_mode == CreateNew ? QIODevice::NewOnly : QIODevice::Append;
+        if (!m_file->open(QIODevice::WriteOnly | how | QIODevice::Unbuffered))
             return std::unexpected(failure());
     }
     m_written = 0;

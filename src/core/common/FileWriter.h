@@ -16,12 +16,13 @@ namespace vz {
 /// would report a disk that fills part-way through as "Unknown error".
 ///
 /// Replace writes under a temporary name and puts the file in place at commit(), so a failing
-/// write leaves an earlier file of that name as it was; Append adds to the end of the file.
+/// write leaves an earlier file of that name as it was; Append adds to the end of the file;
+/// CreateNew makes a file that must not exist yet (open() fails when it does) and writes it in place.
 /// Errors carry number 75 and the system's reason; fileName() says which file.
 class FileWriter
 {
 public:
-    enum Mode { Replace, Append };
+    enum Mode { Replace, Append, CreateNew };
 
     explicit FileWriter(QString fileName, Mode mode = Replace);
     ~FileWriter();

@@ -1,5 +1,7 @@
 #include "core/data/Database.h"
 
+#include "core/data/Transaction.h"
+
 #include <QDateTime>
 #include <QFileInfo>
 #include <QUrl>
@@ -10,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace vz::data {
@@ -372,15 +375,8 @@ Result<bool> Database::resolveMissingTable(const Error& error, QStringList& trie
     return attached;
 }
 
-Result<RecordSet> Database::query(const QString& sql, const QVariantList& params)
+std::vector<FieldInfo> Database::fieldsOf(sqlite3_stmt* s)
 {
-    auto cached = statementFor(sql);
-    if (!cached)
-        return std::unexpected(cached.error());
-    sqlite3_stmt* s = (*cached)->statement.get();
-    if (auto bound = bindAll(s, params); !bound)
-        return std::unexpected(bound.error());
-
     const int n = sqlite3_column_count(s);
     std::vector<FieldInfo> fields;
     fields.reserve(static_cast<std::size_t>(n));
@@ -395,7 +391,14 @@ Result<RecordSet> Database::query(const QString& sql, const QVariantList& params
         f.name = QString::fromUtf8(sqlite3_column_name(s, i));
         fields.push_back(std::move(f));
     }
-    std::vector<std::vector<QVariant>> rows;
+    return fields;
+}
+
+Result<RecordSet::Rows> Database::readRows(sqlite3_stmt* s, const std::vector<FieldInfo>& fields)
+{
+    // Values are read by the fields given; a statement with more columns reads only those.
+    const int n = std::min(sqlite3_column_count(s), static_cast<int>(fields.size()));
+    RecordSet::Rows rows;
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         std::vector<QVariant> row;
@@ -410,7 +413,100 @@ Result<RecordSet> Database::query(const QString& sql, const QVariantList& params
         return std::unexpected(e);
     }
     sqlite3_reset(s);
-    return RecordSet(std::move(fields), std::move(rows));
+    return rows;
+}
+
+Result<RecordSet> Database::query(const QString& sql, const QVariantList& params)
+{
+    auto cached = statementFor(sql);
+    if (!cached)
+        return std::unexpected(cached.error());
+    sqlite3_stmt* s = (*cached)->statement.get();
+    if (auto bound = bindAll(s, params); !bound)
+        return std::unexpected(bound.error());
+    std::vector<FieldInfo> fields = fieldsOf(s);
+    auto rows = readRows(s, fields);
+    if (!rows)
+        return std::unexpected(rows.error());
+    return RecordSet(std::move(fields), std::move(*rows));
+}
+
+namespace {
+
+// The statement as the inside of a wrapping select. The line end keeps a closing comment of the
+// text from swallowing the parenthesis.
+QString innerStatement(const QString& sql)
+{
+    QString inner = sql.trimmed();
+    while (inner.endsWith(QLatin1Char(';')))
+        inner = inner.chopped(1).trimmed();
+    return inner + QStringLiteral("\n)");
+}
+
+QString windowSql(const QString& sql)
+{
+    // The engine keeps the order of an ordered inner select for the rows the outer one limits.
+    return QStringLiteral("SELECT * FROM (") + innerStatement(sql) + QStringLiteral(" LIMIT ? OFFSET ?");
+}
+
+} // namespace
+
+Result<RecordSet::Rows> Database::queryWindow(const QString& sql, const std::vector<FieldInfo>& fields, qint64 first,
+                                              int count)
+{
+    auto cached = statementFor(windowSql(sql));
+    if (!cached)
+        return std::unexpected(cached.error());
+    sqlite3_stmt* s = (*cached)->statement.get();
+    if (auto bound = bindAll(s, {count, first}); !bound)
+        return std::unexpected(bound.error());
+    return readRows(s, fields);
+}
+
+Result<RecordSet> Database::queryWindowed(const QString& sql, std::weak_ptr<Database> readLater)
+{
+    // The fields as the statement itself names them: a wrapping select would rename a repeated name.
+    std::vector<FieldInfo> fields;
+    {
+        auto cached = statementFor(sql);
+        if (!cached)
+            return std::unexpected(cached.error());
+        fields = fieldsOf((*cached)->statement.get());
+    }
+    // One read transaction, so the count and the first window see the same rows.
+    std::optional<Transaction> reading;
+    if (!inTransaction()) {
+        auto begun = Transaction::begin(*this);
+        if (!begun)
+            return std::unexpected(begun.error());
+        reading.emplace(std::move(*begun));
+    }
+    // The engine counts a wrapped select without producing its rows.
+    auto counter = query(QStringLiteral("SELECT count(*) FROM (") + innerStatement(sql));
+    if (!counter)
+        return std::unexpected(counter.error());
+    const qint64 rows = counter->RecordCount() > 0 ? counter->value(0, 0).toLongLong() : 0;
+    if (rows > std::numeric_limits<int>::max())
+        return fail(-SQLITE_TOOBIG, QStringLiteral("The result has too many rows to show."));
+    RecordSet::Rows firstRows;
+    if (rows > 0) {
+        auto window = queryWindow(sql, fields, 0, RecordSet::kWindowRows);
+        if (!window)
+            return std::unexpected(window.error());
+        firstRows = std::move(*window);
+    }
+    RecordSet::RowReader reader = windowReader(std::move(readLater), sql, fields);
+    return RecordSet::windowed(std::move(fields), static_cast<int>(rows), std::move(reader), std::move(firstRows));
+}
+
+RecordSet::RowReader windowReader(std::weak_ptr<Database> db, const QString& sql, std::vector<FieldInfo> fields)
+{
+    return [db = std::move(db), sql, fields = std::move(fields)](qint64 first, int count) -> Result<RecordSet::Rows> {
+        const DatabasePtr open = db.lock();
+        if (!open || !open->handle())
+            return std::unexpected(connectionUnusableError());
+        return open->queryWindow(sql, fields, first, count);
+    };
 }
 
 Result<qint64> Database::count(const QString& sql, const QVariantList& params)

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace vz::data {
 
@@ -50,6 +51,15 @@ public:
     Status exec(const QString& sql);
     /// Runs one statement and reads every row. A text holding a second statement is refused.
     Result<RecordSet> query(const QString& sql, const QVariantList& params = {});
+    /// One statement's rows counted now and read in windows as they are asked for (a windowed
+    /// RecordSet): the count and the first window through this connection, in one read
+    /// transaction; the later windows through readLater, a connection of the thread that shows
+    /// the rows (this one when it is that thread's), held weakly. Fields keep the statement's
+    /// own names.
+    Result<RecordSet> queryWindowed(const QString& sql, std::weak_ptr<Database> readLater);
+    /// Up to count rows of one statement from the 0-based row first on, read as fields say.
+    Result<RecordSet::Rows> queryWindow(const QString& sql, const std::vector<FieldInfo>& fields, qint64 first,
+                                        int count);
     /// Number of rows one statement yields, without materialising them.
     Result<qint64> count(const QString& sql, const QVariantList& params = {});
 
@@ -111,6 +121,8 @@ private:
     };
 
     explicit Database(sqlite3* db, QString path);
+    std::vector<FieldInfo> fieldsOf(sqlite3_stmt* statement);
+    Result<RecordSet::Rows> readRows(sqlite3_stmt* statement, const std::vector<FieldInfo>& fields);
     static Result<std::shared_ptr<Database>> openFile(const QString& path, int flags, bool immutable = false);
 
     /// Local names (lower case) of the attached links a statement text may read.
@@ -145,6 +157,10 @@ private:
 };
 
 using DatabasePtr = std::shared_ptr<Database>;
+
+/// Reads windows of sql's rows through db, as a windowed RecordSet asks. A connection gone by
+/// then (closed or replaced) fails the read instead of being kept open by the rows shown.
+RecordSet::RowReader windowReader(std::weak_ptr<Database> db, const QString& sql, std::vector<FieldInfo> fields);
 
 /// Jet forms SQLite lacks, rewritten at the start of a statement: "Delete * From T" -> "Delete From T".
 QString translateJetSql(const QString& sql);

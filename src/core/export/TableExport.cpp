@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <vector>
 
 namespace vz::exporting {
@@ -311,6 +312,23 @@ private:
         // Texts go between quotes; an expression's numbers stay bare.
         const bool quoted = c.info.kind == data::FieldKind::Text &&
                             (c.declared || (storage != SQLITE_INTEGER && storage != SQLITE_FLOAT));
+        if (storage == SQLITE_TEXT && quoted && (c.info.kind == data::FieldKind::Text)) {
+            // The usual text: plain ASCII without quotes goes between its quotes as it is, in one append.
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_st, i));
+            const int size = sqlite3_column_bytes(m_st, i);
+            if (isAscii(text, size) && !std::memchr(text, '"', static_cast<std::size_t>(size))) {
+                const qsizetype at = out.size();
+                out.resize(at + size + (last ? 2 : 3));
+                char* to = out.data() + at;
+                *to++ = '"';
+                std::memcpy(to, text, static_cast<std::size_t>(size));
+                to += size;
+                *to++ = '"';
+                if (!last)
+                    *to = ',';
+                return;
+            }
+        }
         if (storage != SQLITE_NULL) {
             if (quoted) {
                 m_value.resize(0);

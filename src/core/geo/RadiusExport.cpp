@@ -16,11 +16,6 @@ namespace {
 
 const QString kLineEnd = QStringLiteral("\r\n");
 
-QString fit(const QString& text, int width)
-{
-    return text.left(width).leftJustified(width, QLatin1Char(' '));
-}
-
 QString quoted(const QString& text)
 {
     // Embedded double quotes stay as they are: readers of these files expect the plain form.
@@ -68,20 +63,58 @@ QString RadiusExport::csvHeader()
     return fields.join(QLatin1Char(','));
 }
 
+namespace {
+
+// One line is built in one string: a line per entry is the export's whole work.
+void appendQuoted(QString& line, QStringView text, bool comma = true)
+{
+    if (comma)
+        line += QLatin1Char(',');
+    line += QLatin1Char('"');
+    line += text;
+    line += QLatin1Char('"');
+}
+
+void appendFitted(QString& line, QStringView text, qsizetype width)
+{
+    const QStringView kept = text.left(width);
+    line += kept;
+    for (qsizetype i = kept.size(); i < width; ++i)
+        line += QLatin1Char(' ');
+}
+
+} // namespace
+
 QString RadiusExport::csvLine(const data::ZipLocation& source, const data::ZipLocation& dest, const QString& distance)
 {
-    const QStringList fields = {quoted(fit(source.ZipCode, 5)), quoted(source.MajorCity), quoted(source.State),
-                                quoted(dest.ZipCode),           quoted(dest.MajorCity),   quoted(dest.State),
-                                quoted(distance)};
-    return fields.join(QLatin1Char(','));
+    QString line;
+    line.reserve(48 + source.MajorCity.size() + dest.MajorCity.size() + distance.size());
+    line += QLatin1Char('"');
+    appendFitted(line, source.ZipCode, 5);
+    line += QLatin1Char('"');
+    appendQuoted(line, source.MajorCity);
+    appendQuoted(line, source.State);
+    appendQuoted(line, dest.ZipCode);
+    appendQuoted(line, dest.MajorCity);
+    appendQuoted(line, dest.State);
+    appendQuoted(line, distance);
+    return line;
 }
 
 QString RadiusExport::fixedLine(const data::ZipLocation& source, const data::ZipLocation& dest,
                                 const QString& distance)
 {
     // The record keeps its width: a distance of 10000 miles or more loses its last decimal.
-    return fit(source.ZipCode, 5) + fit(source.MajorCity, 50) + fit(source.State, 2) + fit(dest.ZipCode, 5) +
-           fit(dest.MajorCity, 50) + fit(dest.State, 2) + fit(distance, 7);
+    QString line;
+    line.reserve(121);
+    appendFitted(line, source.ZipCode, 5);
+    appendFitted(line, source.MajorCity, 50);
+    appendFitted(line, source.State, 2);
+    appendFitted(line, dest.ZipCode, 5);
+    appendFitted(line, dest.MajorCity, 50);
+    appendFitted(line, dest.State, 2);
+    appendFitted(line, distance, 7);
+    return line;
 }
 
 ExportOutcome RadiusExport::write(const QString& fileName, const JobControl& control)
@@ -132,9 +165,10 @@ ExportOutcome RadiusExport::write(const QString& fileName, const JobControl& con
         // An entry whose ZIP code is no longer on file is written with an empty city and state.
         if (auto found = lookUp(entryZipCode(entry), dest); !found)
             return failed(ExportOutcome::DatabaseError, found.error());
-        const QString line = fixed ? fixedLine(m_source, dest, entryDistance(entry))
-                                   : csvLine(m_source, dest, entryDistance(entry));
-        if (auto ok = file.write(cp1252::encode(line + kLineEnd)); !ok)
+        QString line = fixed ? fixedLine(m_source, dest, entryDistance(entry))
+                             : csvLine(m_source, dest, entryDistance(entry));
+        line += kLineEnd;
+        if (auto ok = file.write(cp1252::encode(line)); !ok)
             return fileError(ok);
         ++out.linesWritten;
 

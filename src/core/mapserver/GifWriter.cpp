@@ -113,22 +113,14 @@ Error gifError(int code)
                            (text ? QString::fromLatin1(text) : QStringLiteral("error %1").arg(code))};
 }
 
-} // namespace
-
-Result<QByteArray> writeGif87a(const QImage& source, const std::vector<QRgb>& keep)
+/// How many pixels show each colour.
+void countColours(const QImage& image, ColourTable& colours)
 {
-    if (source.isNull() || source.width() > 0xffff || source.height() > 0xffff)
-        return fail(E_GIF_ERR_DATA_TOO_BIG, QStringLiteral("GIF writing failed: the image size is out of range."));
-    const QImage image = source.convertToFormat(QImage::Format_RGB32);
-    const int width = image.width();
-    const int height = image.height();
-
-    ColourTable colours;
-    for (int y = 0; y < height; ++y) {
+    for (int y = 0; y < image.height(); ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
         std::uint32_t last = kEmptyPixel;
         std::uint32_t* count = nullptr;
-        for (int x = 0; x < width; ++x) {
+        for (int x = 0; x < image.width(); ++x) {
             const std::uint32_t rgb = row[x] & 0xffffffu;
             if (rgb != last) { // runs of one colour are the rule in a map
                 count = &colours[rgb];
@@ -137,7 +129,12 @@ Result<QByteArray> writeGif87a(const QImage& source, const std::vector<QRgb>& ke
             ++*count;
         }
     }
+}
 
+/// At most 256 colours: all of them when there are no more, else the kept ones the picture uses
+/// and then the most used.
+std::vector<std::uint32_t> choosePalette(ColourTable& colours, const std::vector<QRgb>& keep)
+{
     std::vector<std::pair<std::uint32_t, std::uint32_t>> byCount; // count, colour
     byCount.reserve(colours.size());
     colours.forEach([&](std::uint32_t rgb, std::uint32_t count) { byCount.emplace_back(count, rgb); });
@@ -146,34 +143,59 @@ Result<QByteArray> writeGif87a(const QImage& source, const std::vector<QRgb>& ke
     });
     std::vector<std::uint32_t> palette;
     palette.reserve(256);
+    auto add = [&](std::uint32_t colour) {
+        if (std::find(palette.begin(), palette.end(), colour) == palette.end())
+            palette.push_back(colour);
+    };
     if (byCount.size() > 256) {
         // Thin lines and small text may be outnumbered by their own anti-aliased edges; the
         // colours they are drawn in still come first.
-        for (const QRgb rgb : keep) {
-            const std::uint32_t colour = rgb & 0xffffffu;
-            if (colours.contains(colour) && palette.size() < 128 && std::find(palette.begin(), palette.end(), colour) == palette.end())
-                palette.push_back(colour);
-        }
+        for (const QRgb rgb : keep)
+            if (colours.contains(rgb & 0xffffffu) && palette.size() < 128)
+                add(rgb & 0xffffffu);
     }
     for (std::size_t i = 0; i < byCount.size() && palette.size() < 256; ++i)
-        if (std::find(palette.begin(), palette.end(), byCount[i].second) == palette.end())
-            palette.push_back(byCount[i].second);
-    const std::size_t paletteSize = palette.size();
-    colours.forEach([&](std::uint32_t rgb, std::uint32_t& value) {
-        int best = 0;
-        int bestDistance = channelDistance(rgb, palette[0]);
-        for (std::size_t i = 1; i < palette.size() && bestDistance > 0; ++i) {
-            const int d = channelDistance(rgb, palette[i]);
-            if (d < bestDistance) {
-                best = static_cast<int>(i);
-                bestDistance = d;
-            }
-        }
-        value = static_cast<std::uint32_t>(best);
-    });
+        add(byCount[i].second);
+    return palette;
+}
 
+/// Replaces each colour's count by its palette index. Palette colours stand for themselves; any
+/// other colour takes the nearest entry, looked up once per 15-bit cell of colour space (the
+/// edge shades of a map fall into few cells).
+void mapToPalette(ColourTable& colours, const std::vector<std::uint32_t>& palette)
+{
+    ColourTable exact;
+    for (std::size_t i = 0; i < palette.size(); ++i)
+        exact[palette[i]] = static_cast<std::uint32_t>(i) + 1;
+    std::vector<std::int16_t> nearestInCell(1u << 15, -1);
+    colours.forEach([&](std::uint32_t rgb, std::uint32_t& value) {
+        if (exact.contains(rgb)) {
+            value = exact[rgb] - 1;
+            return;
+        }
+        const std::uint32_t cell = ((rgb >> 9) & 0x7c00u) | ((rgb >> 6) & 0x3e0u) | ((rgb >> 3) & 0x1fu);
+        std::int16_t& nearest = nearestInCell[cell];
+        if (nearest < 0) {
+            int best = 0;
+            int bestDistance = channelDistance(rgb, palette[0]);
+            for (std::size_t i = 1; i < palette.size() && bestDistance > 0; ++i) {
+                const int d = channelDistance(rgb, palette[i]);
+                if (d < bestDistance) {
+                    best = static_cast<int>(i);
+                    bestDistance = d;
+                }
+            }
+            nearest = static_cast<std::int16_t>(best);
+        }
+        value = static_cast<std::uint32_t>(nearest);
+    });
+}
+
+/// The GIF87a stream of the picture, each pixel written as its colour's palette index.
+Result<QByteArray> encode(const QImage& image, ColourTable& indexes, const std::vector<std::uint32_t>& palette)
+{
     int bits = 1;
-    while ((1 << bits) < static_cast<int>(paletteSize))
+    while ((std::size_t(1) << bits) < palette.size())
         ++bits;
     std::unique_ptr<ColorMapObject, decltype(&GifFreeMapObject)> colourMap(GifMakeMapObject(1 << bits, nullptr),
                                                                             &GifFreeMapObject);
@@ -190,19 +212,21 @@ Result<QByteArray> writeGif87a(const QImage& source, const std::vector<QRgb>& ke
     std::unique_ptr<GifFileType, GifCloser> gif(EGifOpen(&out, writeToBuffer, &error));
     if (!gif)
         return std::unexpected(gifError(error));
+    // No extension block is written, so the stream is GIF87a; said once more for the header.
     EGifSetGifVersion(gif.get(), false);
-    if (EGifPutScreenDesc(gif.get(), width, height, bits, 0, colourMap.get()) == GIF_ERROR ||
-        EGifPutImageDesc(gif.get(), 0, 0, width, height, false, nullptr) == GIF_ERROR)
+    const int width = image.width();
+    if (EGifPutScreenDesc(gif.get(), width, image.height(), bits, 0, colourMap.get()) == GIF_ERROR ||
+        EGifPutImageDesc(gif.get(), 0, 0, width, image.height(), false, nullptr) == GIF_ERROR)
         return std::unexpected(gifError(gif->Error));
     std::vector<GifByteType> line(static_cast<std::size_t>(width));
-    for (int y = 0; y < height; ++y) {
+    for (int y = 0; y < image.height(); ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
         std::uint32_t last = kEmptyPixel;
         GifByteType index = 0;
         for (int x = 0; x < width; ++x) {
             const std::uint32_t rgb = row[x] & 0xffffffu;
             if (rgb != last) {
-                index = static_cast<GifByteType>(colours[rgb]);
+                index = static_cast<GifByteType>(indexes[rgb]);
                 last = rgb;
             }
             line[static_cast<std::size_t>(x)] = index;
@@ -210,10 +234,24 @@ Result<QByteArray> writeGif87a(const QImage& source, const std::vector<QRgb>& ke
         if (EGifPutLine(gif.get(), line.data(), width) == GIF_ERROR)
             return std::unexpected(gifError(gif->Error));
     }
-    GifFileType* raw = gif.release();
-    if (EGifCloseFile(raw, &error) == GIF_ERROR)
+    // Closing writes the trailer; giflib frees the handle whatever the outcome.
+    if (EGifCloseFile(gif.release(), &error) == GIF_ERROR)
         return std::unexpected(gifError(error));
     return out;
+}
+
+} // namespace
+
+Result<QByteArray> writeGif87a(const QImage& source, const std::vector<QRgb>& keep)
+{
+    if (source.isNull() || source.width() > 0xffff || source.height() > 0xffff)
+        return fail(E_GIF_ERR_DATA_TOO_BIG, QStringLiteral("GIF writing failed: the image size is out of range."));
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    ColourTable colours;
+    countColours(image, colours);
+    const std::vector<std::uint32_t> palette = choosePalette(colours, keep);
+    mapToPalette(colours, palette);
+    return encode(image, colours, palette);
 }
 
 } // namespace vz::mapserver

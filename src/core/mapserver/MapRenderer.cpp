@@ -112,8 +112,9 @@ std::vector<GeoPoint> clipRing(const std::vector<GeoPoint>& ring, const GeoBox& 
     return in;
 }
 
-/// The ring in pixels, cut to the clip box and thinned to points at least about a pixel apart.
-QPolygonF ringPolygon(const Ring& ring, const Projection& projection)
+/// The ring in pixels, cut to the clip box and thinned to points at least step pixels apart
+/// (measured along x plus y): finer detail would not show, and every point costs when stroking.
+QPolygonF ringPolygon(const Ring& ring, const Projection& projection, double step)
 {
     const bool whole = ring.box.west >= projection.clip.west && ring.box.east <= projection.clip.east &&
                        ring.box.south >= projection.clip.south && ring.box.north <= projection.clip.north;
@@ -123,7 +124,7 @@ QPolygonF ringPolygon(const Ring& ring, const Projection& projection)
     polygon.reserve(static_cast<qsizetype>(points.size()));
     for (const GeoPoint& p : points) {
         const QPointF px = projection.toPixel(p);
-        if (!polygon.isEmpty() && std::abs(px.x() - polygon.back().x()) + std::abs(px.y() - polygon.back().y()) < 0.7)
+        if (!polygon.isEmpty() && std::abs(px.x() - polygon.back().x()) + std::abs(px.y() - polygon.back().y()) < step)
             continue;
         polygon.append(px);
     }
@@ -136,10 +137,8 @@ QPolygonF ringPolygon(const Ring& ring, const Projection& projection)
 }
 
 /// Even-odd test of a position against the rings of one feature.
-bool insideFeature(const BaseMap& map, const std::vector<Ring>& rings, int feature, const GeoPoint& p,
-                   const std::vector<int>& candidates)
+bool insideFeature(const std::vector<Ring>& rings, int feature, const GeoPoint& p, const std::vector<int>& candidates)
 {
-    (void)map;
     bool inside = false;
     for (const int index : candidates) {
         const Ring& ring = rings[static_cast<size_t>(index)];
@@ -369,219 +368,281 @@ std::vector<QRgb> mapColours()
     return colours;
 }
 
-QImage renderMap(const BaseMap& map, const MapQuery& q)
+namespace {
+
+/// One map being drawn: the view, the base map's items near it, and the labels placed so far.
+/// The steps run in drawing order, each one layer.
+class MapScene
 {
-    QImage image(q.iwd, q.iht, QImage::Format_RGB32);
-    image.fill(kOutside);
-    const Projection projection(q);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-
-    const std::vector<int> stateRings = map.stateRingsIn(projection.clip);
-    const std::vector<int> countyRings = map.countyRingsIn(projection.clip);
-    std::vector<QPolygonF> statePolygons;
-    statePolygons.reserve(stateRings.size());
-    for (const int index : stateRings)
-        statePolygons.push_back(ringPolygon(map.stateRings()[static_cast<size_t>(index)], projection));
-
-    // Land: every state filled, rings of one state together so that holes stay open.
+public:
+    MapScene(const BaseMap& map, const MapQuery& q, QImage& image)
+        : m_map(map), m_q(q), m_projection(q), m_painter(&image), m_labels(QSizeF(q.iwd, q.iht)),
+          m_area(static_cast<double>(q.iwd) * q.iht)
     {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(kLand);
+        m_painter.setRenderHint(QPainter::Antialiasing, true);
+        m_painter.setRenderHint(QPainter::TextAntialiasing, true);
+        m_stateRings = map.stateRingsIn(m_projection.clip);
+        m_countyRings = map.countyRingsIn(m_projection.clip);
+        m_zips = map.zipsIn(m_projection.view);
+        m_perZip = m_zips.empty() ? m_area : m_area / static_cast<double>(m_zips.size());
+        // Smaller dots the more crowded the view.
+        m_radius = m_perZip > 2500 ? 3.2 : m_perZip > 400 ? 2.0 : 1.2;
+        m_statePolygons.reserve(m_stateRings.size());
+        for (const int index : m_stateRings)
+            m_statePolygons.push_back(ringPolygon(state(index), m_projection, 1.5));
+        // The scale bar's corner stays clear.
+        m_labels.reserve(QRectF(q.iwd - 150, q.iht - 34, 150, 34));
+    }
+
+    void draw()
+    {
+        drawLand();
+        if (m_q.layers.grid)
+            drawGrid(m_painter, m_q, m_projection);
+        drawOutlines();
+        if (m_q.layers.zips)
+            drawZips();
+        drawMark();
+        if (m_q.layers.cities)
+            nameCities();
+        if (m_q.layers.states && m_q.wid >= 3)
+            nameStates();
+        if (m_q.layers.zips && m_perZip > 3500)
+            labelZips();
+        if (m_q.layers.counties && m_q.wid <= 4 && m_q.wid >= 0.25)
+            nameCounties();
+        if (m_q.iwd >= 160 && m_q.iht >= 60)
+            drawScaleBar(m_painter, QPointF(m_q.iwd - 140, m_q.iht - 10), 120, m_q);
+        m_painter.setRenderHint(QPainter::Antialiasing, false);
+        m_painter.setPen(QPen(kFrame, 1));
+        m_painter.setBrush(Qt::NoBrush);
+        m_painter.drawRect(QRect(0, 0, m_q.iwd - 1, m_q.iht - 1));
+        m_painter.end();
+    }
+
+private:
+    const Ring& state(int index) const { return m_map.stateRings()[static_cast<size_t>(index)]; }
+    const Ring& county(int index) const { return m_map.countyRings()[static_cast<size_t>(index)]; }
+    const ZipPoint& zip(int index) const { return m_map.zips()[static_cast<size_t>(index)]; }
+
+    /// Every state filled, the rings of one state together so that holes stay open.
+    void drawLand()
+    {
+        m_painter.setPen(Qt::NoPen);
+        m_painter.setBrush(kLand);
         QPainterPath land;
         land.setFillRule(Qt::OddEvenFill);
         int feature = -1;
-        for (size_t i = 0; i < stateRings.size(); ++i) {
-            const int f = map.stateRings()[static_cast<size_t>(stateRings[i])].feature;
+        for (size_t i = 0; i < m_stateRings.size(); ++i) {
+            const int f = state(m_stateRings[i]).feature;
             if (f != feature && !land.isEmpty()) {
-                painter.drawPath(land);
+                m_painter.drawPath(land);
                 land = QPainterPath();
                 land.setFillRule(Qt::OddEvenFill);
             }
             feature = f;
-            if (statePolygons[i].size() > 2)
-                land.addPolygon(statePolygons[i]);
+            if (m_statePolygons[i].size() > 2)
+                land.addPolygon(m_statePolygons[i]);
         }
         if (!land.isEmpty())
-            painter.drawPath(land);
+            m_painter.drawPath(land);
     }
 
-    if (q.layers.grid)
-        drawGrid(painter, q, projection);
-
-    painter.setBrush(Qt::NoBrush);
-    if (q.layers.counties) {
-        const double width = q.wid > 8 ? 0.6 : 1.0;
-        painter.setPen(QPen(kCounty, width, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
-        for (const int index : countyRings) {
-            const QPolygonF polygon = ringPolygon(map.countyRings()[static_cast<size_t>(index)], projection);
-            if (polygon.size() > 1)
-                painter.drawPolyline(polygon);
-        }
-    }
-    if (q.layers.states) {
-        const double width = q.wid > 20 ? 1.2 : 2.0;
-        painter.setPen(QPen(kState, width, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
-        for (const QPolygonF& polygon : statePolygons)
-            if (polygon.size() > 1)
-                painter.drawPolyline(polygon);
-    }
-
-    // ZIP centres: smaller dots the more crowded the view.
-    const double area = static_cast<double>(q.iwd) * q.iht;
-    const std::vector<int> zips = map.zipsIn(projection.view);
-    const double perZip = zips.empty() ? area : area / static_cast<double>(zips.size());
-    // Where ZIP centres crowd closer than a few pixels (a country-wide view) a dot would say
-    // nothing but fill the land; they are left out there.
-    const double radius = perZip > 2500 ? 3.2 : perZip > 400 ? 2.0 : 1.2;
-    if (q.layers.zips && perZip > 40) {
-        const QImage sprite = dotSprite(radius);
-        const double half = sprite.width() / 2.0;
-        for (const int index : zips) {
-            const QPointF at = projection.toPixel(map.zips()[static_cast<size_t>(index)].at);
-            painter.drawImage(QPointF(std::round(at.x() - half), std::round(at.y() - half)), sprite);
-        }
-    }
-
-    LabelPlacer labels(QSizeF(q.iwd, q.iht));
-    // The scale bar's corner stays clear.
-    labels.reserve(QRectF(q.iwd - 150, q.iht - 34, 150, 34));
-
-    std::optional<GeoPoint> markAt;
-    QString markText;
-    if (!q.markZip.isEmpty()) {
-        const int index = map.findZip(q.markZip);
-        if (index >= 0) {
-            const ZipPoint& zip = map.zips()[static_cast<size_t>(index)];
-            markAt = zip.at;
-            markText = zip.zip;
-        }
-    } else if (q.hasMarkPoint) {
-        markAt = GeoPoint{q.markLon, q.markLat};
-    }
-    if (markAt && projection.view.contains(markAt->lon, markAt->lat)) {
-        const QPointF at = projection.toPixel(*markAt);
-        drawMarker(painter, at);
-        labels.reserve(QRectF(at - QPointF(9, 9), QSizeF(18, 18)));
-        if (!markText.isEmpty()) {
-            const QFont f = font(12, QFont::Bold);
-            if (const auto baseline = labels.placeNear(at, markText, f, 12))
-                drawHaloText(painter, *baseline, markText, f, kMarker);
-        }
-    }
-
-    // State names on wide views, where they say what the outlines are.
-    if (q.layers.states && q.wid >= 3) {
-        const QFont f = font(q.wid >= 12 ? 12 : 15, QFont::DemiBold);
-        std::vector<int> seen;
-        for (const int index : stateRings) {
-            const Ring& ring = map.stateRings()[static_cast<size_t>(index)];
-            if (std::find(seen.begin(), seen.end(), ring.feature) != seen.end())
-                continue;
-            // The largest ring of the state in view stands for it.
-            const Ring* largest = &ring;
-            for (const int other : stateRings) {
-                const Ring& r = map.stateRings()[static_cast<size_t>(other)];
-                if (r.feature == ring.feature &&
-                    (r.box.east - r.box.west) * (r.box.north - r.box.south) >
-                        (largest->box.east - largest->box.west) * (largest->box.north - largest->box.south))
-                    largest = &r;
+    void drawOutlines()
+    {
+        m_painter.setBrush(Qt::NoBrush);
+        if (m_q.layers.counties) {
+            const double width = m_q.wid > 8 ? 0.6 : 1.0;
+            m_painter.setPen(QPen(kCounty, width, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
+            for (const int index : m_countyRings) {
+                const QPolygonF polygon = ringPolygon(county(index), m_projection, 1.2);
+                if (polygon.size() > 1)
+                    m_painter.drawPolyline(polygon);
             }
-            seen.push_back(ring.feature);
-            const GeoPoint centre{(std::max(largest->box.west, projection.view.west) +
-                                   std::min(largest->box.east, projection.view.east)) / 2,
-                                  (std::max(largest->box.south, projection.view.south) +
-                                   std::min(largest->box.north, projection.view.north)) / 2};
-            if (!insideFeature(map, map.stateRings(), ring.feature, centre, stateRings))
-                continue;
-            const QString name = map.states()[static_cast<size_t>(ring.feature)].name.toUpper();
-            // A state narrower than its name on this map (DC on a state-wide view) is named by
-            // its cities instead.
-            const double shownWidth = (std::min(largest->box.east, projection.view.east) -
-                                       std::max(largest->box.west, projection.view.west)) * projection.sx;
-            if (QFontMetricsF(f).horizontalAdvance(name) > 1.2 * shownWidth)
-                continue;
-            if (const auto baseline = labels.placeCentred(projection.toPixel(centre), name, f))
-                drawHaloText(painter, *baseline, name, f, kStateText.lighter(115), 2.0);
+        }
+        if (m_q.layers.states) {
+            const double width = m_q.wid > 20 ? 1.2 : 2.0;
+            m_painter.setPen(QPen(kState, width, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
+            for (const QPolygonF& polygon : m_statePolygons)
+                if (polygon.size() > 1)
+                    m_painter.drawPolyline(polygon);
         }
     }
 
-    // City names, the cities with most ZIP codes first; fewer the wider the view.
-    if (q.layers.cities) {
+    void drawZips()
+    {
+        // Where ZIP centres crowd closer than a few pixels (a country-wide view) a dot would say
+        // nothing but fill the land; they are left out there.
+        if (m_perZip <= 40)
+            return;
+        const QImage sprite = dotSprite(m_radius);
+        const double half = sprite.width() / 2.0;
+        for (const int index : m_zips) {
+            const QPointF at = m_projection.toPixel(zip(index).at);
+            m_painter.drawImage(QPointF(std::round(at.x() - half), std::round(at.y() - half)), sprite);
+        }
+    }
+
+    void drawMark()
+    {
+        std::optional<GeoPoint> markAt;
+        if (!m_q.markZip.isEmpty()) {
+            const int index = m_map.findZip(m_q.markZip);
+            if (index >= 0) {
+                markAt = zip(index).at;
+                m_markText = zip(index).zip;
+            }
+        } else if (m_q.hasMarkPoint) {
+            markAt = GeoPoint{m_q.markLon, m_q.markLat};
+        }
+        if (!markAt || !m_projection.view.contains(markAt->lon, markAt->lat))
+            return;
+        const QPointF at = m_projection.toPixel(*markAt);
+        drawMarker(m_painter, at);
+        m_labels.reserve(QRectF(at - QPointF(9, 9), QSizeF(18, 18)));
+        if (m_markText.isEmpty())
+            return;
+        const QFont f = font(12, QFont::Bold);
+        if (const auto baseline = m_labels.placeNear(at, m_markText, f, 12))
+            drawHaloText(m_painter, *baseline, m_markText, f, kMarker);
+    }
+
+    /// City names, the cities with most ZIP codes first; fewer the wider the view.
+    void nameCities()
+    {
         std::vector<int> cities;
-        for (const int index : zips) {
-            const int city = map.zips()[static_cast<size_t>(index)].city;
-            if (city >= 0 && projection.view.contains(map.cities()[static_cast<size_t>(city)].at.lon,
-                                                      map.cities()[static_cast<size_t>(city)].at.lat))
+        for (const int index : m_zips) {
+            const int city = zip(index).city;
+            if (city >= 0 && m_projection.view.contains(m_map.cities()[static_cast<size_t>(city)].at.lon,
+                                                        m_map.cities()[static_cast<size_t>(city)].at.lat))
                 cities.push_back(city);
         }
         std::sort(cities.begin(), cities.end());
         cities.erase(std::unique(cities.begin(), cities.end()), cities.end());
         std::stable_sort(cities.begin(), cities.end(), [&](int a, int b) {
-            return map.cities()[static_cast<size_t>(a)].zipCount > map.cities()[static_cast<size_t>(b)].zipCount;
+            return m_map.cities()[static_cast<size_t>(a)].zipCount > m_map.cities()[static_cast<size_t>(b)].zipCount;
         });
-        const int budget = std::max(3, static_cast<int>(area / 9000));
+        const int budget = std::max(3, static_cast<int>(m_area / 9000));
         int placed = 0;
         for (const int index : cities) {
             if (placed >= budget)
                 break;
-            const City& city = map.cities()[static_cast<size_t>(index)];
+            const City& city = m_map.cities()[static_cast<size_t>(index)];
             const QFont f = city.zipCount >= 20 ? font(13, QFont::Bold)
                             : city.zipCount >= 4 ? font(11, QFont::DemiBold)
                                                  : font(10, QFont::Normal);
-            if (const auto baseline = labels.placeNear(projection.toPixel(city.at), city.name, f, 4)) {
-                drawHaloText(painter, *baseline, city.name, f, kCityText);
+            if (const auto baseline = m_labels.placeNear(m_projection.toPixel(city.at), city.name, f, 4)) {
+                drawHaloText(m_painter, *baseline, city.name, f, kCityText);
                 ++placed;
             }
         }
     }
 
-    // ZIP codes where the view is open enough to read them.
-    if (q.layers.zips && perZip > 3500) {
-        const QFont f = font(9);
-        for (const int index : zips) {
-            const ZipPoint& zip = map.zips()[static_cast<size_t>(index)];
-            if (zip.zip == markText)
+    /// State names on wide views, where they say what the outlines are.
+    void nameStates()
+    {
+        const QFont f = font(m_q.wid >= 12 ? 12 : 15, QFont::DemiBold);
+        const QFontMetricsF metrics(f);
+        const GeoBox& view = m_projection.view;
+        std::vector<int> seen;
+        for (const int index : m_stateRings) {
+            const Ring& ring = state(index);
+            if (std::find(seen.begin(), seen.end(), ring.feature) != seen.end())
                 continue;
-            if (const auto baseline = labels.placeNear(projection.toPixel(zip.at), zip.zip, f, radius + 2))
-                drawHaloText(painter, *baseline, zip.zip, f, kZipText, 2.5);
+            seen.push_back(ring.feature);
+            // The largest ring of the state near the view stands for it.
+            const Ring* largest = &ring;
+            for (const int other : m_stateRings) {
+                const Ring& r = state(other);
+                if (r.feature == ring.feature &&
+                    (r.box.east - r.box.west) * (r.box.north - r.box.south) >
+                        (largest->box.east - largest->box.west) * (largest->box.north - largest->box.south))
+                    largest = &r;
+            }
+            const GeoBox shown{std::max(largest->box.west, view.west), std::max(largest->box.south, view.south),
+                               std::min(largest->box.east, view.east), std::min(largest->box.north, view.north)};
+            const GeoPoint centre{(shown.west + shown.east) / 2, (shown.south + shown.north) / 2};
+            if (!insideFeature(m_map.stateRings(), ring.feature, centre, m_stateRings))
+                continue;
+            const QString name = m_map.states()[static_cast<size_t>(ring.feature)].name.toUpper();
+            // A state narrower than its name on this map (DC on a state-wide view) is named by
+            // its cities instead.
+            if (metrics.horizontalAdvance(name) > 1.2 * (shown.east - shown.west) * m_projection.sx)
+                continue;
+            // The middle of the state, else a line above or below it, where cities left room.
+            const QPointF middle = m_projection.toPixel(centre);
+            const double line = metrics.height() * 1.5;
+            for (const double dy : {0.0, -line, line}) {
+                if (const auto baseline = m_labels.placeCentred(middle + QPointF(0, dy), name, f)) {
+                    drawHaloText(m_painter, *baseline, name, f, kStateText.lighter(115), 2.0);
+                    break;
+                }
+            }
         }
     }
 
-    // County names on county-sized views.
-    if (q.layers.counties && q.wid <= 4 && q.wid >= 0.25) {
+    /// ZIP codes, where the view is open enough to read them.
+    void labelZips()
+    {
+        const QFont f = font(9);
+        for (const int index : m_zips) {
+            const ZipPoint& z = zip(index);
+            if (z.zip == m_markText)
+                continue;
+            if (const auto baseline = m_labels.placeNear(m_projection.toPixel(z.at), z.zip, f, m_radius + 2))
+                drawHaloText(m_painter, *baseline, z.zip, f, kZipText, 2.5);
+        }
+    }
+
+    /// County names on county-sized views, at the middle of the county's box when that lies in it.
+    void nameCounties()
+    {
         const QFont f = font(10, QFont::Normal, true);
         std::vector<int> seen;
-        for (const int index : countyRings) {
-            const Ring& ring = map.countyRings()[static_cast<size_t>(index)];
+        for (const int index : m_countyRings) {
+            const Ring& ring = county(index);
             if (std::find(seen.begin(), seen.end(), ring.feature) != seen.end())
                 continue;
             seen.push_back(ring.feature);
             const GeoPoint centre{(ring.box.west + ring.box.east) / 2, (ring.box.south + ring.box.north) / 2};
-            if (!projection.view.contains(centre.lon, centre.lat) ||
-                !insideFeature(map, map.countyRings(), ring.feature, centre, countyRings))
+            if (!m_projection.view.contains(centre.lon, centre.lat) ||
+                !insideFeature(m_map.countyRings(), ring.feature, centre, m_countyRings))
                 continue;
-            const QString name = map.counties()[static_cast<size_t>(ring.feature)].name;
-            if (const auto baseline = labels.placeCentred(projection.toPixel(centre), name, f))
-                drawHaloText(painter, *baseline, name, f, kCountyText, 2.5);
+            const QString name = m_map.counties()[static_cast<size_t>(ring.feature)].name;
+            if (const auto baseline = m_labels.placeCentred(m_projection.toPixel(centre), name, f))
+                drawHaloText(m_painter, *baseline, name, f, kCountyText, 2.5);
         }
     }
 
-    if (q.iwd >= 160 && q.iht >= 60)
-        drawScaleBar(painter, QPointF(q.iwd - 140, q.iht - 10), 120, q);
+    const BaseMap& m_map;
+    const MapQuery& m_q;
+    const Projection m_projection;
+    QPainter m_painter;
+    LabelPlacer m_labels;
+    const double m_area;
+    std::vector<int> m_stateRings;
+    std::vector<int> m_countyRings;
+    std::vector<int> m_zips;
+    std::vector<QPolygonF> m_statePolygons;
+    double m_perZip = 0;
+    double m_radius = 0;
+    QString m_markText;
+};
 
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(QPen(kFrame, 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRect(0, 0, q.iwd - 1, q.iht - 1));
-    painter.end();
+} // namespace
+
+QImage renderMap(const BaseMap& map, const MapQuery& q)
+{
+    QImage image(q.iwd, q.iht, QImage::Format_RGB32);
+    if (image.isNull())
+        return image; // out of memory: the caller answers with an error
+    image.fill(kOutside);
+    MapScene(map, q, image).draw();
     return image;
 }
 
-QImage renderLegend(const BaseMap& map, const MapQuery& q)
+QImage renderLegend(const BaseMap&, const MapQuery& q)
 {
-    (void)map;
     constexpr int kWidth = 190;
     constexpr int kRow = 19;
     constexpr int kRows = 6;

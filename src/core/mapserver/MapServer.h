@@ -7,17 +7,31 @@
 #include <QString>
 #include <QTcpServer>
 
+#include <functional>
 #include <memory>
 
 namespace vz::mapserver {
 
 class BaseMap;
 
+/// A TCP listener that hands each accepted connection over as its bare descriptor.
+class Listener : public QTcpServer
+{
+public:
+    std::function<void(qintptr)> accepted;
+
+protected:
+    void incomingConnection(qintptr descriptor) override { accepted(descriptor); }
+};
+
 /// The map server's network side: accepts TCP connections, reads one bounded request from
 /// each, answers it through MapService and closes, as HTTP/1.0 does. A peer that sends nothing
 /// for the idle time gets a 400 and is closed, so no client can hold the server. After the
 /// answer the sending side is shut first and what the client still sends is read and dropped
-/// until it closes, so that the answer is never cut off by a reset.
+/// until it closes, so that the answer is never cut off by a reset. Connections are driven on
+/// their bare descriptors (non-blocking, with socket notifiers) because a peer that shuts its
+/// own sending side after the request must still get the answer, which QTcpSocket, closing on
+/// the first end of input, would not send.
 class MapServer : public QObject
 {
     Q_OBJECT
@@ -43,9 +57,9 @@ signals:
     void answered(int status);
 
 private:
-    void accept();
+    void accept(qintptr descriptor);
 
-    QTcpServer m_server;
+    Listener m_server;
     MapService m_service;
     int m_idleMs = kDefaultIdleMs;
     int m_open = 0;

@@ -13,7 +13,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <algorithm>
 
 namespace vz::reports {
 
@@ -133,6 +137,13 @@ QString fillKeywords(const QString& text, const KeywordSpots& spots, const QHash
 
 QString htmlEscaped(QStringView text)
 {
+    // Nearly every value holds none of the five: one scan and a copy.
+    const auto special = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == u'&' || u == u'<' || u == u'>' || u == u'"' || u == u'\'';
+    };
+    if (std::none_of(text.begin(), text.end(), special))
+        return text.toString();
     QString out;
     out.reserve(text.size());
     for (QChar c : text) {
@@ -207,6 +218,10 @@ QString readTemplate(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QString raw = cp1252::decode(file.readAll());
+    // A template saved with CR LF after every line, the last too, reads as it stands.
+    const qsizetype lineFeeds = raw.count(u'\n');
+    if (raw.endsWith(kCrLf) && raw.count(u'\r') == lineFeeds && raw.count(kCrLf) == lineFeeds)
+        return raw;
     QString text;
     text.reserve(raw.size() + raw.size() / 20);
     qsizetype start = 0;
@@ -255,29 +270,37 @@ std::optional<ReportPlan> planReport(QString text, const ReportRequest& request,
 
 namespace {
 
-/// A new empty "vell*.tmp" file in folder, or the system's reason why none can be made.
-Result<QString> newReportFile(const QString& folder)
+/// Writes text to a new "vell*.tmp" file in folder and answers its name, or the system's reason
+/// why none could be made or written. The file is made and written through one handle: making it
+/// empty first and opening it again cost as much as the rest of a report.
+Result<QString> writeNewReportFile(const QString& folder, const QString& text)
 {
-    QTemporaryFile file(folder + QStringLiteral("vellXXXXXX.tmp"));
-    file.setAutoRemove(false);
-    if (!file.open())
-        return fail(75, QStringLiteral("Path/File access error ") + QDir::toNativeSeparators(folder) + kCrLf +
-                            file.errorString());
-    return file.fileName();
-}
-
-Status writeReportFile(const QString& path, const QString& text)
-{
-    FileWriter file(path, FileWriter::Append);
-    Status ok = file.open();
-    if (ok)
-        ok = file.write(cp1252::encode(text));
-    if (ok)
-        ok = file.commit();
-    if (!ok)
-        return fail(75, QStringLiteral("Path/File access error ") + QDir::toNativeSeparators(path) + kCrLf +
-                            ok.error().description);
-    return {};
+    static constexpr char kNameChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const QByteArray bytes = cp1252::encode(text);
+    for (int attempt = 0;; ++attempt) {
+        QString name = folder + QStringLiteral("vell");
+        for (int i = 0; i < 6; ++i)
+            name += QLatin1Char(kNameChars[QRandomGenerator::global()->bounded(int(sizeof kNameChars) - 1)]);
+        name += QStringLiteral(".tmp");
+        FileWriter file(name, FileWriter::CreateNew);
+        if (Status opened = file.open(); !opened) {
+            // A name taken already: another one. Anything else is the folder's fault.
+            if (attempt < 100 && QFileInfo::exists(name))
+                continue;
+            return fail(75, QStringLiteral("Path/File access error ") + QDir::toNativeSeparators(folder) + kCrLf +
+                                opened.error().description);
+        }
+        Status ok = file.write(bytes);
+        if (ok)
+            ok = file.commit();
+        if (!ok) {
+            file.cancel();
+            QFile::remove(name);
+            return fail(75, QStringLiteral("Path/File access error ") + QDir::toNativeSeparators(name) + kCrLf +
+                                ok.error().description);
+        }
+        return name;
+    }
 }
 
 } // namespace
@@ -308,12 +331,17 @@ ReportOutcome produceReport(const ReportPlan& plan, const ReportRequest& request
     QHash<QString, QString> values;
     values.insert(QStringLiteral("DATE"), htmlEscaped(fmt::shortDate(request.today)));
     values.insert(QStringLiteral("IMGPATH"), htmlEscaped(request.appFolder + QStringLiteral("Reports/images")));
+    // Only the fields the template names are put in text: a join of every table has far more.
+    QSet<QStringView> used;
+    used.reserve(static_cast<qsizetype>(plan.spots.size()));
+    for (const auto& [open, close] : plan.spots)
+        used.insert(QStringView(plan.text).mid(open + 1, close - open - 1));
     records->MoveFirst();
     for (int i = 0; i < records->fieldCount(); ++i) {
         QString name = cp1252::upper(records->field(i).name);
         if (const qsizetype dot = name.indexOf(QLatin1Char('.')); dot >= 0)
             name = name.mid(dot + 1);
-        if (values.contains(name))
+        if (!used.contains(QStringView(name)) || values.contains(name))
             continue;
         const QVariant value = records->value(i);
         const QString shown = fieldDisplayText(name, value);
@@ -330,13 +358,7 @@ ReportOutcome produceReport(const ReportPlan& plan, const ReportRequest& request
     if (!writeFile)
         return out;
 
-    auto path = newReportFile(request.appFolder + QStringLiteral("Reports/"));
-    if (path) {
-        if (auto ok = writeReportFile(*path, out.text); !ok) {
-            QFile::remove(*path);
-            path = std::unexpected(ok.error());
-        }
-    }
+    const auto path = writeNewReportFile(request.appFolder + QStringLiteral("Reports/"), out.text);
     if (!path) {
         out.kind = ReportOutcome::WriteError;
         out.error = path.error();

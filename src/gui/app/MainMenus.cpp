@@ -165,6 +165,8 @@ void frmMain::buildDataToolsMenus()
     addItem(utilities, "mnuToolsCompact", QStringLiteral("Compact Database"), [this] { compactDatabase(); });
     addItem(utilities, "mnuToolsImport", QStringLiteral("Import Database"),
             [this] { runModal(m_ctx.windows.create(m_ctx, QStringLiteral("frmImport"))); });
+    addItem(utilities, "mnuToolsImportZcta", QStringLiteral("Import ZIP Area &Boundaries..."),
+            [this] { m_ctx.windows.run(m_ctx, QStringLiteral("ImportZcta")); });
     addItem(tools, "mnuToolsOptions", QStringLiteral("&Options..."), [this] { showOptions(); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "gui/app/AppContext.h"
 #include "gui/app/AppRoutines.h"
+#include "gui/app/EndInOrder.h"
 #include "gui/app/MessageService.h"
 #include "gui/app/SettingsHealth.h"
 #include "gui/app/frmLogin.h"
@@ -14,8 +15,6 @@
 #include "core/data/Connections.h"
 
 #include <QApplication>
-#include <QDialog>
-#include <QTimer>
 #include <QDir>
 #include <QSocketNotifier>
 
@@ -107,24 +106,9 @@ void installTerminationHandler(AppContext& context)
     auto* notifier = new QSocketNotifier(g_signalFds[1], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [notifier, &context] {
         notifier->setEnabled(false);
-        context.interactive = false;
         char c = 0;
         [[maybe_unused]] const auto n = ::read(g_signalFds[1], &c, 1);
-        // Modal windows end first, so nothing is deleted under a running dialog; closing the main
-        // window then saves positions and recent codes and closes the databases.
-        while (QWidget* modal = QApplication::activeModalWidget()) {
-            if (auto* dialog = qobject_cast<QDialog*>(modal))
-                dialog->reject();
-            else
-                modal->close();
-            if (QApplication::activeModalWidget() == modal)
-                break;
-        }
-        QTimer::singleShot(0, qApp, [&context] {
-            if (frmMain* m = context.mainWindow)
-                m->close();
-            QCoreApplication::quit();
-        });
+        endInOrder(context);
     });
     struct sigaction sa = {};
     sa.sa_handler = onSignal;

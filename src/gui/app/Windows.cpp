@@ -1,5 +1,6 @@
 #include "gui/app/WindowRegistry.h"
 
+#include "gui/areamaps/DlgMap.h"
 #include "gui/areamaps/frmDocument.h"
 #include "gui/tiger/frmTigerMapper.h"
 #include "gui/browser/frmBrowser.h"
@@ -16,6 +17,7 @@
 #include "gui/reports/frmReportList.h"
 #include "gui/reports/frmRptBrowser.h"
 #include "gui/reports/frmRptViewer.h"
+#include "gui/zcta/ZctaImportCommand.h"
 
 namespace vz::gui {
 
@@ -38,8 +40,11 @@ void registerWindows(WindowRegistry& registry)
     registry.addWindow(QStringLiteral("frmPrintPreview"), &frmPrintPreview::create);
     registry.addWindow(QStringLiteral("frmDocument"), &frmDocument::create);
     registry.addWindow(QStringLiteral("frmTigerMapper"), &frmTigerMapper::create);
+    registry.addWindow(QStringLiteral("DlgMap"), &DlgMap::create);
+    registry.addCommand(QStringLiteral("ProbeMapPoint"), &probeAreaMap);
     registry.addCommand(QStringLiteral("LoadPrinterSettings"),
                         [](AppContext& c, const QVariantMap&) { LoadPrinterSettings(c); });
+    registry.addCommand(QStringLiteral("ImportZcta"), &importZctaCommand);
 }
 
 } // namespace vz::gui

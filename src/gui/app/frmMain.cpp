@@ -61,6 +61,7 @@ const CommandNeed kCommandNeeds[] = {
     {"mnuToolsWebBrowser", {"frmBrowser"}},
     {"mnuToolsCompact", {"cmd:CompactDatabase"}},
     {"mnuToolsImport", {"frmImport"}},
+    {"mnuToolsImportZcta", {"cmd:ImportZcta"}},
     {"tbButtonHelp", {"frmBrowser"}},
     {"mnuHelpContents", {"frmBrowser"}},
     {"mnuHelpSearchForHelpOn", {"frmBrowser"}},

@@ -178,13 +178,16 @@ void RecordSetGrid::startQueryJob(const QString& sql)
         emit queryFinished(true);
     });
     setCursor(Qt::WaitCursor);
-    job->start([source = *m_jobSource, sql](JobControl& control) -> Result<data::RecordSet> {
+    // The job counts the rows and reads the first screen; the grid reads the windows after it
+    // through the window's connection as they are shown, so a whole table never sits in memory.
+    job->start([source = *m_jobSource, sql, later = std::weak_ptr<data::Database>(m_db)](
+                   JobControl& control) -> Result<data::RecordSet> {
         auto db = source.open();
         if (!db)
             return std::unexpected(db.error());
         if (control.cancelled())
             return std::unexpected(jobCancelledError());
-        return (*db)->query(sql);
+        return (*db)->queryWindowed(sql, later);
     });
 }
 
@@ -264,6 +267,19 @@ void RecordSetGrid::syncGridToRecordSet()
     m_grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_grid->scrollTo(index);
     m_syncing = false;
+    reportReadError();
+}
+
+void RecordSetGrid::reportReadError()
+{
+    // A window of rows read as the grid moves failed: the provider's text, as a move's error.
+    data::RecordSet& rs = m_model->recordSet();
+    if (!rs.isWindowed())
+        return;
+    if (!rs.bof() && !rs.eof())
+        (void)rs.value(0);
+    if (const auto error = rs.takeReadError())
+        m_messages.messageBox(error->description, kProductTitle, msgstyle::OkOnly);
 }
 
 void RecordSetGrid::beep()

@@ -111,6 +111,7 @@ private:
     void queryFailed(const Error& error);
     void showRecordSet(data::RecordSet rs);
     void syncGridToRecordSet();
+    void reportReadError();
     void showSortIndicator();
     void beep();
 

@@ -26,6 +26,7 @@
 #include "core/geo/RadiusExport.h"
 #include "core/geo/RadiusSearch.h"
 #include "core/reports/ReportGenerator.h"
+#include "core/zcta/ZctaImport.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -52,7 +53,7 @@ const QString kDbPassword = QStringLiteral("R#p2Lx9@Qw");
 
 const QStringList kCommands = {QStringLiteral("lookup"), QStringLiteral("find"),   QStringLiteral("distance"),
                                QStringLiteral("radius"), QStringLiteral("report"), QStringLiteral("export"),
-                               QStringLiteral("import"), QStringLiteral("compact")};
+                               QStringLiteral("import"), QStringLiteral("compact"), QStringLiteral("import-zcta")};
 
 /// One line on standard error, prefixed with the program name; line breaks of core messages fold.
 void complain(const QString& message)
@@ -579,6 +580,41 @@ int cmdImport(const Options& options, const QStringList& args)
     return ExitOk;
 }
 
+/// The geography database's file: the settings store's, or the default one beside the master.
+Result<QString> geographyPath(const Options& options)
+{
+    if (!options.dataFolder.isEmpty())
+        return QDir(options.dataFolder).absoluteFilePath(QStringLiteral("vellZipGeography.db"));
+    const auto where = app::Locations::fromEnvironment(QProcessEnvironment::systemEnvironment());
+    app::SettingsStore store(where.settingsPath);
+    app::AppState state;
+    data::LoadDatabasePaths(state, store);
+    if (fmt::trimBlanks(state.ZipShapePath).isEmpty())
+        return QDir(where.defaultDataFolder).absoluteFilePath(QStringLiteral("vellZipGeography.db"));
+    return state.ZipShapePath;
+}
+
+int cmdImportZcta(const Options& options, const QStringList& args)
+{
+    if (args.size() != 1)
+        return usageError(QStringLiteral("import-zcta needs a ZCTA shapefile (.shp) or its .zip"));
+    const QString file = QFileInfo(args.at(0)).absoluteFilePath();
+    auto master = masterSource(options);
+    if (!master)
+        return fileError(master.error().description);
+    auto geography = geographyPath(options);
+    if (!geography)
+        return fileError(geography.error().description);
+    const data::DatabaseSource shapes{*geography, data::kGeographyWorkgroup, kDbUser, kDbPassword};
+    auto result = zcta::ZctaImport::run(file, shapes, *master, JobControl());
+    if (!result) {
+        complain(zcta::ZctaImport::failureText(file, result.error()));
+        return ExitFileError;
+    }
+    std::printf("%d ZIP codes, %lld points\n", result->zipCodes, static_cast<long long>(result->rows));
+    return std::fflush(stdout) == 0 ? ExitOk : ExitFileError;
+}
+
 int cmdCompact(const Options& options, const QStringList& args)
 {
     if (!args.isEmpty())
@@ -617,7 +653,9 @@ int main(int argc, char* argv[])
         "  report TEMPLATE ZIP           the HTML report of a template\n"
         "  export OPTIONSFILE            the export an .exp options file describes\n"
         "  import register|census FILE   replace the master's copies from a database file\n"
-        "  compact                       compact the master database\n\n"
+        "  compact                       compact the master database\n"
+        "  import-zcta FILE              replace the ZIP area boundaries from the Census\n"
+        "                                Bureau's ZCTA shapefile (.shp or its .zip)\n\n"
         "Exit codes: 0 ok, 1 not found or no result, 2 bad usage, 3 database or file error."));
     parser.addHelpOption();
     parser.addVersionOption();
@@ -636,7 +674,7 @@ int main(int argc, char* argv[])
         {QStringLiteral("format"), QStringLiteral("radius: the export file form, csv or fixed."),
          QStringLiteral("form")},
     });
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("lookup, find, distance, radius, report, export, import or compact"));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("lookup, find, distance, radius, report, export, import, compact or import-zcta"));
 
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(parser.errorText());
@@ -689,5 +727,7 @@ int main(int argc, char* argv[])
         return cmdExport(options, args);
     if (command == u"import")
         return cmdImport(options, args);
+    if (command == u"import-zcta")
+        return cmdImportZcta(options, args);
     return cmdCompact(options, args);
 }

@@ -14,7 +14,7 @@ _vellzip_cli()
         _filedir() { COMPREPLY=($(compgen -f -- "$cur")); }
     fi
 
-    local commands="lookup find distance radius report export import compact"
+    local commands="lookup find distance radius report export import compact import-zcta"
     local common="--data --csv --json -o --output --help --version"
 
     case $prev in
@@ -86,6 +86,13 @@ _vellzip_cli()
                 COMPREPLY=($(compgen -W "register census" -- "$cur"))
             else
                 _filedir
+            fi
+            ;;
+        import-zcta)
+            if [[ $cur == -* ]]; then
+                COMPREPLY=($(compgen -W "$common" -- "$cur"))
+            else
+                _filedir '@(zip|shp)'
             fi
             ;;
         *)

@@ -317,6 +317,7 @@ void TestMainWindow::menuTree()
         "mnuToolsUtilities|&Utilities||shown",
         "mnuToolsCompact|Compact Database||shown",
         "mnuToolsImport|Import Database||shown",
+        "mnuToolsImportZcta|Import ZIP Area &Boundaries...||shown",
         "mnuToolsOptions|&Options...||shown",
         "mnuWindow|&Window",
         "mnuWindowCascade|&Cascade||shown",

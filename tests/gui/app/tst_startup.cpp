@@ -33,17 +33,17 @@ private slots:
     {
         QVERIFY2(!TestEnv::defaultDataDir().isEmpty(), "default data not built");
         gui::messages().setRecording(true);
-        // The default data asks for start-up warnings; the map component is not there.
-        QString shown;
-        whenModal(this, "frmStartMessage", [&shown](QWidget* w) {
-            QCOMPARE(w->windowTitle(), QStringLiteral("vellZip Manager - Uninstalled Options"));
-            shown = w->findChild<QPlainTextEdit*>("Text1")->toPlainText();
-            w->findChild<QCheckBox*>("Check1")->setChecked(false);
+        // The default data asks for start-up warnings, but nothing is missing: the map component
+        // is built into the program and the default data has demographics.
+        QObject guard;
+        bool startMessage = false;
+        whenModal(&guard, "frmStartMessage", [&startMessage](QWidget* w) {
+            startMessage = true;
             QTest::mouseClick(w->findChild<QPushButton*>("OKButton"), Qt::LeftButton);
         });
         QVERIFY(gui::Main({"vellzip"}));
-        QVERIFY(shown.startsWith("Microsoft MapPoint is not installed on your system. "));
-        QVERIFY(!shown.contains("ZipCode Census")); // the default data has demographics
+        QVERIFY(gui::ctx().state.MapPointAvailable);
+        QVERIFY(!startMessage);
         QCOMPARE(gui::messages().shown().size(), 0);
         QVERIFY(gui::ctx().state.MasterDbOpened && gui::ctx().state.GeographyDbOpened);
         QVERIFY(gui::ctx().state.DemographicAvailable);
@@ -51,7 +51,7 @@ private slots:
         for (const char* name : {"NOTICE", "Data/vellZipMaster.db", "Data/Codex.mdw", "templates/details.htm"})
             QVERIFY2(QFile::exists(m_env.home() + name), name);
         auto rs = gui::ctx().connections.ZipDB->query("select CoWarning from Master");
-        QVERIFY(rs && rs->value(0, 0).toBool() == false);
+        QVERIFY(rs && rs->value(0, 0).toBool() == true);
     }
 
     void setCurrentZipFormatsAndFiles()

@@ -47,6 +47,7 @@ private slots:
     void rightClickOffersSortOnlyOffTheRows();
     void sortCommandUsesDesc();
     void keysMoveTheRows();
+    void wholeTableCountsAndReachesItsLastRow();
     void doubleClickPicksAndCloses_data();
     void doubleClickPicksAndCloses();
     void throughTheDataMenu_data();
@@ -294,6 +295,38 @@ void TestTableBrowser::keysMoveTheRows()
     QTest::keyClick(g, Qt::Key_Escape);
     QCoreApplication::processEvents();
     QVERIFY(gui::mainWindow()->findChildWindow("frmDatabase"));
+}
+
+// The grid holds only the rows on screen: the count, the position and the rows at the far end
+// must still be those of the whole table, sorted or not.
+void TestTableBrowser::wholeTableCountsAndReachesItsLastRow()
+{
+    gui::frmDatabase* w = openBrowser("ZipPro");
+    QVERIFY(w);
+    const auto all = gui::ctx().connections.ZipDB->query("select ZipCode from ZipPro");
+    QVERIFY(all.has_value() && all->RecordCount() > 1000);
+    gui::RecordSetGrid* data = w->dataGrid();
+    QSignalSpy moves(data, &gui::RecordSetGrid::moveComplete);
+    QCOMPARE(data->rowCount(), all->RecordCount());
+    grid(w)->setFocus();
+    QTest::keyClick(grid(w), Qt::Key_End);
+    QCOMPARE(moves.last().at(0).toInt(), all->RecordCount());
+    QCOMPARE(data->currentText("ZipCode"), all->value(all->RecordCount() - 1, 0).toString());
+    QTest::keyClick(grid(w), Qt::Key_Up);
+    QCOMPARE(data->currentText("ZipCode"), all->value(all->RecordCount() - 2, 0).toString());
+    data->setCurrentRow(1000);
+    QCOMPARE(moves.last().at(0).toInt(), 1001);
+    QCOMPARE(grid(w)->model()->index(1000, 0).data().toString(), all->value(1000, 0).toString());
+
+    grid(w)->setCurrentIndex(grid(w)->model()->index(0, 0));
+    QVERIFY(w->fSortDesc());
+    QVERIFY(waitForRows(w));
+    QCOMPARE(data->rowCount(), all->RecordCount());
+    QTest::keyClick(grid(w), Qt::Key_End);
+    QCOMPARE(data->currentText("ZipCode"), QString("00501"));
+    QTest::keyClick(grid(w), Qt::Key_Home);
+    QVERIFY(data->currentText("ZipCode") > QString("99000"));
+    QVERIFY(gui::messages().shown().isEmpty());
 }
 
 void TestTableBrowser::doubleClickPicksAndCloses_data()
