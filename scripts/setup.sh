@@ -14,6 +14,7 @@ VZ_PACKAGES=(
     tzdata fonts-dejavu-core python3
     xvfb xauth x11-utils imagemagick poppler-utils
     cups printer-driver-cups-pdf
+    squid apache2-utils
     python3-shapely libzip-dev
     desktop-file-utils appstream shared-mime-info
 )

@@ -1,6 +1,6 @@
 #include "core/export/ExportOptions.h"
 
-#include "core/export/GetField.h"
+#include "core/common/GetField.h"
 #include "core/common/Cp1252.h"
 #include "core/data/Database.h"
 #include "core/data/ZipLookup.h"

@@ -2,7 +2,7 @@
 
 #include "core/common/Cp1252.h"
 #include "core/common/Formats.h"
-#include "core/export/GetField.h"
+#include "core/common/GetField.h"
 
 #include <algorithm>
 
@@ -99,7 +99,7 @@ QString statusLineOf(const QString& head)
 
 int statusCodeOf(const QString& statusLine)
 {
-    const QString field = exporting::GetField(statusLine, QStringLiteral(" "), 2);
+    const QString field = GetField(statusLine, QStringLiteral(" "), 2);
     return fmt::roundToInt32(fmt::numericValue(field)).value_or(0);
 }
 
@@ -114,7 +114,7 @@ AnswerAction answerAction(int statusCode)
 
 QString serverErrorText(const QString& statusLine)
 {
-    return QStringLiteral("Error ") + exporting::GetField(statusLine, QStringLiteral(" "), 2) +
+    return QStringLiteral("Error ") + GetField(statusLine, QStringLiteral(" "), 2) +
            QStringLiteral(" returned from server.\r\n") + statusLine;
 }
 

@@ -2,6 +2,7 @@
 
 #include "gui/areamaps/DlgMap.h"
 #include "gui/areamaps/frmDocument.h"
+#include "gui/tiger/frmTigerMapper.h"
 #include "gui/browser/frmBrowser.h"
 #include "gui/data/CompactCommand.h"
 #include "gui/data/frmDatabase.h"
@@ -38,6 +39,7 @@ void registerWindows(WindowRegistry& registry)
     registry.addWindow(QStringLiteral("frmPageSetup"), &frmPageSetup::create);
     registry.addWindow(QStringLiteral("frmPrintPreview"), &frmPrintPreview::create);
     registry.addWindow(QStringLiteral("frmDocument"), &frmDocument::create);
+    registry.addWindow(QStringLiteral("frmTigerMapper"), &frmTigerMapper::create);
     registry.addWindow(QStringLiteral("DlgMap"), &DlgMap::create);
     registry.addCommand(QStringLiteral("ProbeMapPoint"), &probeAreaMap);
     registry.addCommand(QStringLiteral("LoadPrinterSettings"),

@@ -6,7 +6,7 @@
 #include "core/common/MessageSink.h"
 #include "core/data/Database.h"
 #include "core/export/ExportOptions.h"
-#include "core/export/GetField.h"
+#include "core/common/GetField.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "core/export/GetField.h"
+#include "core/common/GetField.h"
 
-namespace vz::exporting {
+namespace vz {
 
 QString GetField(const QString& text, const QString& delimiter, int n)
 {
@@ -15,4 +15,4 @@ QString GetField(const QString& text, const QString& delimiter, int n)
     return end < 0 ? text.mid(start) : text.mid(start, end - start);
 }
 
-} // namespace vz::exporting
+} // namespace vz

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace vz::exporting {
+namespace vz {
 
 /// The n-th field (1-based) of text split at delimiter. Skipping a field moves one character past
 /// the delimiter found, so the delimiter counts as one character. A delimiter missing while
@@ -10,4 +10,4 @@ namespace vz::exporting {
 /// answers the first field; adjacent delimiters give empty fields.
 QString GetField(const QString& text, const QString& delimiter, int n);
 
-} // namespace vz::exporting
+} // namespace vz
