@@ -16,6 +16,7 @@
 #include "gui/app/frmMain.h"
 #include "gui/areamaps/MapControl.h"
 #include "gui/data/ChildActivation.h"
+#include "gui/print/PicturePrint.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -28,7 +29,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -772,36 +772,14 @@ void DlgMap::preparePicture()
 bool DlgMap::fPrint()
 {
     preparePicture();
-    QList<QPointer<QWidget>> busy{this};
-    if (m_ctx.mainWindow)
-        busy << m_ctx.mainWindow.data();
-    for (QWidget* w : busy)
-        w->setCursor(Qt::WaitCursor);
-    const auto restore = qScopeGuard([&busy] {
-        for (QWidget* w : busy)
-            if (w)
-                w->unsetCursor();
-    });
-    QWidget* preview = m_ctx.windows.create(m_ctx, QStringLiteral("frmPrintPreview"));
-    if (!preview)
-        return true;
-    preview->setAttribute(Qt::WA_DeleteOnClose);
-    bool printed = false;
-    QMetaObject::invokeMethod(preview, "PPrint", Q_RETURN_ARG(bool, printed), Q_ARG(QImage, m_pic));
+    printPicture(m_ctx, this, m_pic);
     return true;
 }
 
 bool DlgMap::fPrintPreview()
 {
     preparePicture();
-    if (!m_ctx.mainWindow)
-        return true;
-    QWidget* preview = m_ctx.mainWindow->openChild(QStringLiteral("frmPrintPreview"));
-    if (preview) {
-        if (auto* frame = qobject_cast<QMdiSubWindow*>(preview->parentWidget()))
-            frame->showNormal();
-        QMetaObject::invokeMethod(preview, "PPreview", Q_ARG(QImage, m_pic));
-    }
+    previewPicture(m_ctx, m_pic);
     return true;
 }
 

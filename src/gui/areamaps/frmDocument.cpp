@@ -6,14 +6,12 @@
 #include "gui/app/BusyCursor.h"
 #include "gui/app/WindowPosition.h"
 #include "gui/app/frmMain.h"
+#include "gui/print/PicturePrint.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QLabel>
-#include <QMdiSubWindow>
-#include <QPointer>
-#include <QScopeGuard>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -101,36 +99,13 @@ bool frmDocument::fPaste()
 
 bool frmDocument::fPrint()
 {
-    // Busy pointers on this window and the main window only: the print dialog keeps its own.
-    QList<QPointer<QWidget>> busy{this};
-    if (m_ctx.mainWindow)
-        busy << m_ctx.mainWindow.data();
-    for (QWidget* w : busy)
-        w->setCursor(Qt::WaitCursor);
-    const auto restore = qScopeGuard([&busy] {
-        for (QWidget* w : busy)
-            if (w)
-                w->unsetCursor();
-    });
-    QWidget* preview = m_ctx.windows.create(m_ctx, QStringLiteral("frmPrintPreview"));
-    if (!preview)
-        return true;
-    preview->setAttribute(Qt::WA_DeleteOnClose);
-    bool printed = false;
-    QMetaObject::invokeMethod(preview, "PPrint", Q_RETURN_ARG(bool, printed), Q_ARG(QImage, m_picture));
+    printPicture(m_ctx, this, m_picture);
     return true;
 }
 
 bool frmDocument::fPrintPreview()
 {
-    if (!m_ctx.mainWindow)
-        return true;
-    QWidget* preview = m_ctx.mainWindow->openChild(QStringLiteral("frmPrintPreview"));
-    if (preview) {
-        if (auto* frame = qobject_cast<QMdiSubWindow*>(preview->parentWidget()))
-            frame->showNormal();
-        QMetaObject::invokeMethod(preview, "PPreview", Q_ARG(QImage, m_picture));
-    }
+    previewPicture(m_ctx, m_picture);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "gui/app/ChildWindow.h"
 #include "gui/app/WindowPosition.h"
 #include "gui/app/frmMain.h"
+#include "gui/print/PicturePrint.h"
 #include "gui/tiger/dlgPassword.h"
 
 #include <QClipboard>
@@ -23,11 +24,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPainter>
 #include <QProcessEnvironment>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -559,22 +558,7 @@ bool frmTigerMapper::fPrint()
         if (QWidget* preview = main->findChildWindow(QStringLiteral("frmPrintPreview")))
             if (QWidget* frame = preview->parentWidget())
                 frame->hide();
-    QList<QPointer<QWidget>> busy{this};
-    if (m_ctx.mainWindow)
-        busy << m_ctx.mainWindow.data();
-    for (QWidget* w : busy)
-        w->setCursor(Qt::WaitCursor);
-    const auto restore = qScopeGuard([&busy] {
-        for (QWidget* w : busy)
-            if (w)
-                w->unsetCursor();
-    });
-    QWidget* printer = m_ctx.windows.create(m_ctx, QStringLiteral("frmPrintPreview"));
-    if (!printer)
-        return true;
-    printer->setAttribute(Qt::WA_DeleteOnClose);
-    bool printed = false;
-    QMetaObject::invokeMethod(printer, "PPrint", Q_RETURN_ARG(bool, printed), Q_ARG(QImage, m_picture));
+    printPicture(m_ctx, this, m_picture);
     return true;
 }
 
@@ -586,14 +570,7 @@ bool frmTigerMapper::fPrintPreview()
         m_ctx.messages.showMessage(QStringLiteral("Nothing to Preview"), 1);
         return true;
     }
-    if (!m_ctx.mainWindow)
-        return true;
-    QWidget* preview = m_ctx.mainWindow->openChild(QStringLiteral("frmPrintPreview"));
-    if (preview) {
-        if (auto* frame = qobject_cast<QMdiSubWindow*>(preview->parentWidget()))
-            frame->showNormal();
-        QMetaObject::invokeMethod(preview, "PPreview", Q_ARG(QImage, m_picture));
-    }
+    previewPicture(m_ctx, m_picture);
     return true;
 }
 
