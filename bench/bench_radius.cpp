@@ -11,6 +11,7 @@
 #include "core/geo/RadiusExport.h"
 #include "core/geo/RadiusSearch.h"
 #include "core/geo/VectorState.h"
+#include "core/geo/ZipIndex.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -365,6 +366,18 @@ void exportFigures(vz::data::Database& db, const QString& zip, double radius)
             ok = exporter.run(path, sink) && ok;
             direct.push_back(msSince(start));
         };
+        // The calculator's own path: entries looked up in the index it keeps in memory.
+        std::vector<double> indexed;
+        const auto zipIndex = vz::geo::ZipIndex::of(db);
+        const auto runIndexed = [&] {
+            if (!zipIndex || !*zipIndex)
+                return;
+            SilentSink sink;
+            vz::geo::RadiusExport exporter(*zipIndex, source, entries);
+            const auto start = Clock::now();
+            ok = exporter.run(path, sink) && ok;
+            indexed.push_back(msSince(start));
+        };
         const auto runJob = [&] {
             vz::ValueJob<vz::geo::ExportOutcome> job;
             const auto start = Clock::now();
@@ -444,16 +457,27 @@ void exportFigures(vz::data::Database& db, const QString& zip, double radius)
         runBare();
         bare.clear();
         std::vector<double> ratios;
+        std::vector<double> indexedRatios;
         for (int round = 0; round < kRounds; ++round) {
             if (round % 2 == 0) {
                 runDirect();
+                runIndexed();
                 runBare();
             } else {
                 runBare();
+                runIndexed();
                 runDirect();
             }
             ratios.push_back(direct.back() / bare.back());
+            if (!indexed.empty())
+                indexedRatios.push_back(indexed.back() / bare.back());
         }
+        std::sort(indexedRatios.begin(), indexedRatios.end());
+        if (!indexedRatios.empty())
+            std::printf("radius export %s in process, entries looked up in the index (the calculator's path), vs the "
+                        "same bare loop, median of %d: indexed %.2f ms | ratio %.2f [%.2f..%.2f] (target within 1.2)\n",
+                        name, kRounds, median(indexed), median(indexedRatios), indexedRatios.front(),
+                        indexedRatios.back());
         std::sort(ratios.begin(), ratios.end());
         std::printf("radius export %s in process vs a bare C-API loop writing the same lines, median of %d: bare "
                     "%.2f ms | RadiusExport %.2f ms | ratio %.2f [%.2f..%.2f] (target within 1.2), %lld vs %lld "
