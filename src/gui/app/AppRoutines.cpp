@@ -1,6 +1,7 @@
 #include "gui/app/AppRoutines.h"
 
 #include "gui/app/AppContext.h"
+#include "gui/app/ChildWindow.h"
 #include "gui/app/WindowRegistry.h"
 #include "gui/app/frmMain.h"
 #include "gui/app/frmStartMessage.h"
@@ -36,6 +37,18 @@ void SetCurrentZip(AppContext& context, const QString& zip)
 void AddRecentZip(AppContext& context, const QString& zip)
 {
     context.recent.AddRecentZip(context.state, zip);
+}
+
+void LookUpZipInto(AppContext& context, QObject* target)
+{
+    context.ZipLookupTarget = target;
+    frmMain* main = context.mainWindow;
+    if (!main)
+        return;
+    if (QWidget* finder = main->findChildWindow(QStringLiteral("frmZipFind")))
+        ChildFrame(finder).activate();
+    else
+        main->openChild(QStringLiteral("frmZipFind"));
 }
 
 void RunDefaultZipAction(AppContext& context)

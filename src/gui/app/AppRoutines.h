@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QObject;
+
 namespace vz::gui {
 
 struct AppContext;
@@ -12,6 +14,10 @@ void SetCurrentZip(AppContext& context, const QString& zip);
 
 /// Files zip in the recent list and makes it current, unformatted; txtCurZip is not touched.
 void AddRecentZip(AppContext& context, const QString& zip);
+
+/// A lookup button: the finder's pick goes into target; the finder is opened, or brought forward
+/// when it is open already.
+void LookUpZipInto(AppContext& context, QObject* target);
 
 /// Runs the default ZIP action for the current ZIP code.
 void RunDefaultZipAction(AppContext& context);

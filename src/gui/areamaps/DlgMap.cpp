@@ -12,6 +12,7 @@
 #include "gui/app/AppRoutines.h"
 #include "gui/app/BusyCursor.h"
 #include "gui/app/ChildWindow.h"
+#include "gui/app/Controls.h"
 #include "gui/app/WindowPosition.h"
 #include "gui/app/frmMain.h"
 #include "gui/areamaps/MapControl.h"
@@ -48,15 +49,6 @@ const QString kCrLf = QStringLiteral("\r\n");
 int twips(const QWidget* w, double tw)
 {
     return static_cast<int>(std::lround(tw * w->logicalDpiY() / 1440.0));
-}
-
-QPushButton* makeButton(const QString& name, const QString& caption, const QString& toolTip = {})
-{
-    auto* button = new QPushButton(caption);
-    button->setObjectName(name);
-    button->setToolTip(toolTip);
-    button->setAutoDefault(false);
-    return button;
 }
 
 QRadioButton* makeOption(const QString& name, const QString& caption, const QString& toolTip)
@@ -631,6 +623,11 @@ void DlgMap::drawThreeDigit(const QString& zip)
         for (const auto& row : listed->rows())
             if (zips.size() < count)
                 zips.append(data::FieldText(row[0]));
+    drawCollection(zips);
+}
+
+void DlgMap::drawCollection(const QStringList& zips)
+{
     setStatus(QStringLiteral("Building Geography Database..."));
     const auto workFile = writeWorkFile(zips);
     if (!workFile) {
@@ -658,17 +655,7 @@ void DlgMap::drawNearby(const QString& zip)
     zips.reserve(entries.size());
     for (const QString& entry : entries)
         zips.append(geo::entryZipCode(entry));
-    setStatus(QStringLiteral("Building Geography Database..."));
-    const auto workFile = writeWorkFile(zips);
-    if (!workFile) {
-        setStatus(QString());
-        return;
-    }
-    setStatus(QStringLiteral("Creating MapPoint Display..."));
-    const int position = importWorkFile(*workFile);
-    setStatus(QString());
-    if (const areamaps::DataSet* set = m_map->dataSet(position))
-        markMissingCentres(set->missing);
+    drawCollection(zips);
 }
 
 void DlgMap::scaleSync(double altitude)
@@ -714,16 +701,7 @@ void DlgMap::zoomStep(bool in)
 
 void DlgMap::lookupClicked()
 {
-    m_ctx.ZipLookupTarget = m_txtZip;
-    frmMain* main = m_ctx.mainWindow;
-    if (!main)
-        return;
-    QWidget* finder = main->findChildWindow(QStringLiteral("frmZipFind"));
-    if (!finder) {
-        main->openChild(QStringLiteral("frmZipFind"));
-        return;
-    }
-    ChildFrame(finder).activate();
+    LookUpZipInto(m_ctx, m_txtZip);
 }
 
 bool DlgMap::fCopy()

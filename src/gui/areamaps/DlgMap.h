@@ -76,6 +76,9 @@ private:
     void drawZcta(const QString& zip);
     void drawThreeDigit(const QString& zip);
     void drawNearby(const QString& zip);
+    /// The 3-digit and nearby modes' common end: the work file for zips, its import, centres for
+    /// the codes without an area.
+    void drawCollection(const QStringList& zips);
     /// Writes the work file for the list; its name, or nullopt (after the message it calls for).
     std::optional<QString> writeWorkFile(const QStringList& zips);
     bool isTabulationArea(const QString& zip);

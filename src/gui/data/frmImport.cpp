@@ -1,6 +1,7 @@
 #include "gui/data/frmImport.h"
 
 #include "gui/app/AppContext.h"
+#include "gui/app/Controls.h"
 #include "gui/app/FileDialogService.h"
 #include "gui/app/MessageService.h"
 #include "gui/app/WindowPosition.h"
@@ -26,14 +27,6 @@
 
 namespace vz::gui {
 namespace {
-
-QPushButton* makeButton(const QString& name, const QString& caption)
-{
-    auto* button = new QPushButton(caption);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    return button;
-}
 
 void setResults(AppContext& context, const QString& text)
 {

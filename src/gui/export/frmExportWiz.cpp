@@ -4,6 +4,7 @@
 #include "gui/app/AppRoutines.h"
 #include "gui/app/BusyCursor.h"
 #include "gui/app/ChildWindow.h"
+#include "gui/app/Controls.h"
 #include "gui/app/FileDialogService.h"
 #include "gui/app/MessageService.h"
 #include "gui/app/WindowPosition.h"
@@ -38,14 +39,6 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kOptionsFilter = QStringLiteral("Export Options (*.exp)|*.exp");
-
-QPushButton* makeButton(const QString& name, const QString& caption)
-{
-    auto* button = new QPushButton(caption);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    return button;
-}
 
 } // namespace
 

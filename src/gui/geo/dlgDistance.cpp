@@ -4,6 +4,7 @@
 #include "gui/app/ChildWindow.h"
 #include "gui/app/AppRoutines.h"
 #include "gui/app/BusyCursor.h"
+#include "gui/app/Controls.h"
 #include "gui/app/FileDialogService.h"
 #include "gui/app/MessageService.h"
 #include "gui/app/WindowPosition.h"
@@ -73,16 +74,6 @@ QLineEdit* makeBox(const QString& name, const QString& toolTip)
     box->setToolTip(toolTip);
     return box;
 }
-
-QPushButton* makeButton(const QString& name, const QString& caption, const QString& toolTip)
-{
-    auto* button = new QPushButton(caption);
-    button->setObjectName(name);
-    button->setToolTip(toolTip);
-    button->setAutoDefault(false);
-    return button;
-}
-
 
 } // namespace
 
@@ -296,16 +287,7 @@ void dlgDistance::zipChanged(int index)
 
 void dlgDistance::lookupClicked(int index)
 {
-    m_ctx.ZipLookupTarget = index == 0 ? m_txtSource : m_txtDest;
-    frmMain* main = m_ctx.mainWindow;
-    if (!main)
-        return;
-    QWidget* finder = main->findChildWindow(QStringLiteral("frmZipFind"));
-    if (!finder) {
-        main->openChild(QStringLiteral("frmZipFind"));
-        return;
-    }
-    ChildFrame(finder).activate();
+    LookUpZipInto(m_ctx, index == 0 ? m_txtSource : m_txtDest);
 }
 
 void dlgDistance::computeClicked()

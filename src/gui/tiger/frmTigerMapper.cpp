@@ -9,6 +9,7 @@
 #include "gui/app/AppRoutines.h"
 #include "gui/app/BusyCursor.h"
 #include "gui/app/ChildWindow.h"
+#include "gui/app/Controls.h"
 #include "gui/app/WindowPosition.h"
 #include "gui/app/frmMain.h"
 #include "gui/print/PicturePrint.h"
@@ -52,15 +53,6 @@ QLineEdit* makeBox(const QString& name, const QString& text, const QString& tool
     box->setToolTip(toolTip);
     box->setMaximumWidth(130);
     return box;
-}
-
-QPushButton* makeButton(const QString& name, const QString& caption, const QString& toolTip)
-{
-    auto* button = new QPushButton(caption);
-    button->setObjectName(name);
-    button->setToolTip(toolTip);
-    button->setAutoDefault(false);
-    return button;
 }
 
 } // namespace
@@ -392,14 +384,7 @@ bool frmTigerMapper::Zoom(double& miles)
 
 void frmTigerMapper::lookupClicked()
 {
-    m_ctx.ZipLookupTarget = m_txtZip;
-    frmMain* main = m_ctx.mainWindow;
-    if (!main)
-        return;
-    if (QWidget* finder = main->findChildWindow(QStringLiteral("frmZipFind")))
-        ChildFrame(finder).activate();
-    else
-        main->openChild(QStringLiteral("frmZipFind"));
+    LookUpZipInto(m_ctx, m_txtZip);
 }
 
 void frmTigerMapper::zoomIn()
