@@ -18,13 +18,6 @@
 namespace vz::app {
 namespace {
 
-QString withSlash(QString path)
-{
-    if (!path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    return path;
-}
-
 Status copyTree(const QString& from, const QString& to)
 {
     if (!QFileInfo(from).isDir())

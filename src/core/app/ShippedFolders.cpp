@@ -12,7 +12,6 @@
 #endif
 
 namespace vz::app {
-namespace {
 
 QString withSlash(QString path)
 {
@@ -20,8 +19,6 @@ QString withSlash(QString path)
         path += QLatin1Char('/');
     return path;
 }
-
-} // namespace
 
 QString runningProgramFolder()
 {

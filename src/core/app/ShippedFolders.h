@@ -22,6 +22,9 @@ ShippedFolders shippedFolders(const QString& programFolder);
 /// The build tree's marker: lines "resources=" and "data=" with absolute folders.
 inline constexpr const char* kBuildTreeMarker = "vellzip-build-tree";
 
+/// path with a trailing "/", as the folders here are kept.
+QString withSlash(QString path);
+
 /// The folder of the running executable ("" when it cannot be told).
 QString runningProgramFolder();
 

@@ -74,10 +74,14 @@ bool isJobCancelKey(const QKeyEvent& key)
 void showProgressInResults(Job& job, AppContext& context)
 {
     // The context outlives every window and job: the connection may hold it.
-    QObject::connect(&job, &Job::progressed, &job, [&context](const QString& text) {
-        if (frmMain* main = context.mainWindow)
-            main->setResultsText(text);
-    });
+    QObject::connect(&job, &Job::progressed, &job,
+                     [&context](const QString& text) { showInResults(context, text); });
+}
+
+void showInResults(AppContext& context, const QString& text)
+{
+    if (frmMain* main = context.mainWindow)
+        main->setResultsText(text);
 }
 
 } // namespace vz::gui

@@ -51,4 +51,7 @@ bool isJobCancelKey(const QKeyEvent& key);
 /// Shows a job's progress text in the main window's "Results" panel for as long as the job lives.
 void showProgressInResults(Job& job, AppContext& context);
 
+/// Writes text into the main window's "Results" status panel, when there is a main window.
+void showInResults(AppContext& context, const QString& text);
+
 } // namespace vz::gui

@@ -1,6 +1,7 @@
 #include "gui/data/frmImport.h"
 
 #include "gui/app/AppContext.h"
+#include "gui/app/ChildWindow.h"
 #include "gui/app/Controls.h"
 #include "gui/app/FileDialogService.h"
 #include "gui/app/MessageService.h"
@@ -26,16 +27,6 @@
 #include <QVBoxLayout>
 
 namespace vz::gui {
-namespace {
-
-void setResults(AppContext& context, const QString& text)
-{
-    if (frmMain* main = context.mainWindow)
-        main->setResultsText(text);
-}
-
-} // namespace
-
 frmImport::frmImport(AppContext& context, QWidget* parent) : QWidget(parent), m_ctx(context)
 {
     setObjectName(QStringLiteral("frmImport"));
@@ -169,9 +160,9 @@ void frmImport::okClicked()
         QApplication::restoreOverrideCursor();
         return;
     }
-    setResults(m_ctx, QStringLiteral("Working..."));
+    showInResults(m_ctx, QStringLiteral("Working..."));
     if (!registerAndImport(choice, path)) {
-        setResults(m_ctx, QString());
+        showInResults(m_ctx, QString());
         QApplication::restoreOverrideCursor();
     }
 }
@@ -214,7 +205,7 @@ bool frmImport::registerAndImport(const QString& choice, const QString& path)
 
 void frmImport::importEnded()
 {
-    setResults(m_ctx, QString());
+    showInResults(m_ctx, QString());
     QApplication::restoreOverrideCursor();
     setControlsEnabled(true);
 }

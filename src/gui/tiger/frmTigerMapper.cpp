@@ -456,10 +456,8 @@ void frmTigerMapper::RefreshMap()
         download->setLauncher(launcher);
     }
     m_download = download;
-    connect(download, &tiger::MapDownload::progress, this, [this](const QString& text) {
-        if (frmMain* main = m_ctx.mainWindow)
-            main->setResultsText(text);
-    });
+    connect(download, &tiger::MapDownload::progress, this,
+            [this](const QString& text) { showInResults(m_ctx, text); });
     connect(download, &tiger::MapDownload::finished, this, &frmTigerMapper::downloadFinished);
 
     setControlsEnabled(false);

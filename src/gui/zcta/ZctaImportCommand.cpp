@@ -1,6 +1,7 @@
 #include "gui/zcta/ZctaImportCommand.h"
 
 #include "gui/app/AppContext.h"
+#include "gui/app/ChildWindow.h"
 #include "gui/app/FileDialogService.h"
 #include "gui/app/MessageService.h"
 #include "gui/app/frmMain.h"
@@ -15,16 +16,6 @@
 #include <QProgressDialog>
 
 namespace vz::gui {
-namespace {
-
-void setResults(AppContext& context, const QString& text)
-{
-    if (frmMain* main = context.mainWindow)
-        main->setResultsText(text);
-}
-
-} // namespace
-
 void importZctaCommand(AppContext& context, const QVariantMap&)
 {
     QWidget* parent = context.mainWindow;
@@ -68,7 +59,7 @@ void importZctaCommand(AppContext& context, const QVariantMap&)
     QEventLoop loop;
     Status outcome;
     QObject::connect(&job, &Job::progressed, &progress, [&](const QString& text, qint64 done, qint64 total) {
-        setResults(context, text);
+        showInResults(context, text);
         if (text.isEmpty())
             return;
         progress.setLabelText(text);
@@ -92,7 +83,7 @@ void importZctaCommand(AppContext& context, const QVariantMap&)
     progress.show();
     loop.exec();
     progress.hide();
-    setResults(context, QString());
+    showInResults(context, QString());
 
     if (outcome && job.value())
         context.messages.showMessage(zcta::ZctaImport::successText(*job.value()), 1);
